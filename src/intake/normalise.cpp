@@ -1,0 +1,158 @@
+#include "intake/normalise.h"
+
+#include <algorithm>
+
+#include "text/strings.h"
+
+namespace patdb::intake {
+
+namespace {
+
+// Runs of CRs and blanks go out in pieces of this size at most.
+constexpr size_t kRepeatChunk = 4096;
+
+void EmitRepeated(char byte, uint64_t count, const LineEndConverter::Sink& sink) {
+  static const std::string kBlanks(kRepeatChunk, ' ');
+  static const std::string kCrs(kRepeatChunk, '\r');
+  const std::string& chunk = byte == ' ' ? kBlanks : kCrs;
+  while (count > 0) {
+    size_t n = static_cast<size_t>(std::min<uint64_t>(count, kRepeatChunk));
+    sink(std::string_view(chunk.data(), n));
+    count -= n;
+  }
+}
+
+}  // namespace
+
+// After LF -> CR LF, a run of k CRs in front of an LF has become k + 1 CRs;
+// CR CR -> CR then halves every run of CRs, rounding up (pairs collapse
+// from the left and an odd last CR stays).  Runs are separated by other
+// bytes, so each run can be settled on its own as soon as the byte behind
+// it is known:
+//   k CRs, then LF             ->  ceil((k + 1) / 2) CRs, then LF
+//   k CRs, then another byte   ->  ceil(k / 2) CRs, then that byte
+//   k CRs at the end of page   ->  ceil(k / 2) CRs
+// Blanks are settled the same way: they stay unless nothing but blanks
+// follows them to the end of the page.
+void LineEndConverter::Feed(std::string_view piece, const Sink& sink) {
+  size_t i = 0;
+  const size_t n = piece.size();
+  while (i < n) {
+    const char c = piece[i];
+    if (c == '\r') {
+      FlushBlanks(sink);  // a CR follows them: they are not the last bytes
+      size_t j = i + 1;
+      while (j < n && piece[j] == '\r') ++j;
+      pending_crs_ += j - i;
+      i = j;
+    } else if (c == '\n') {
+      FlushBlanks(sink);
+      uint64_t crs = (pending_crs_ + 2) / 2;
+      pending_crs_ = 0;
+      if (crs == 1) {
+        sink("\r\n");
+      } else {
+        EmitRepeated('\r', crs, sink);
+        sink("\n");
+      }
+      ++i;
+    } else {
+      EmitRepeated('\r', (pending_crs_ + 1) / 2, sink);
+      pending_crs_ = 0;
+      // Everything up to the next CR or LF goes out as it is, except blanks
+      // that reach the end of the piece: those may end the page.
+      size_t j = piece.find_first_of("\r\n", i);
+      if (j == std::string_view::npos) j = n;
+      std::string_view span = piece.substr(i, j - i);
+      uint64_t held = 0;
+      if (j == n) {
+        size_t last = span.find_last_not_of(' ');
+        held = last == std::string_view::npos ? span.size() : span.size() - last - 1;
+        span.remove_suffix(held);
+      }
+      if (!span.empty()) {
+        FlushBlanks(sink);
+        sink(span);
+      }
+      pending_blanks_ += held;
+      i = j;
+    }
+  }
+}
+
+void LineEndConverter::Finish(const Sink& sink) {
+  EmitRepeated('\r', (pending_crs_ + 1) / 2, sink);
+  pending_crs_ = 0;
+  pending_blanks_ = 0;  // the blanks at the very end of the page are dropped
+}
+
+void LineEndConverter::Feed(std::string_view piece, std::string& out) {
+  Feed(piece, [&out](std::string_view bytes) { out.append(bytes); });
+}
+
+void LineEndConverter::Finish(std::string& out) {
+  Finish([&out](std::string_view bytes) { out.append(bytes); });
+}
+
+void LineEndConverter::FlushBlanks(const Sink& sink) {
+  EmitRepeated(' ', pending_blanks_, sink);
+  pending_blanks_ = 0;
+}
+
+namespace {
+
+// Pages are read, and converted bytes written, in blocks of this size.
+// The result does not depend on it.
+constexpr int64_t kBlock = 64 * 1024;
+
+// Copies one page.  The buffer is reused from page to page; only the bytes
+// of the last read are converted, so its old contents do not matter.
+void CopyPage(text::TextFiles& files, int infile, int outfile, std::string& buffer) {
+  std::string converted;
+  converted.reserve(2 * kBlock);
+  bool writing = true;
+  auto write_out = [&] {
+    if (writing && !converted.empty()) {
+      // After a short write (a full disk) nothing more is written, so the
+      // text file holds a clean beginning of the page and no gap.
+      writing = files.FWRITE(outfile, converted) == text::LEN(converted);
+    }
+    converted.clear();
+  };
+  LineEndConverter converter;
+  auto sink = [&](std::string_view bytes) {
+    converted.append(bytes);
+    if (text::LEN(converted) >= kBlock) write_out();
+  };
+  for (;;) {
+    int64_t read = files.FREAD(infile, buffer, kBlock);
+    if (read > 0) converter.Feed(std::string_view(buffer).substr(0, static_cast<size_t>(read)), sink);
+    if (read < kBlock || !writing) break;  // a short read is the end of the page
+  }
+  converter.Finish(sink);
+  write_out();
+}
+
+}  // namespace
+
+int64_t NormalisePages(text::TextFiles& files) {
+  std::string buffer = text::SPACE(kBlock);
+  int64_t page = 1;
+  for (;; ++page) {
+    const std::string number = text::LTRIM(text::TRIM(text::STR(page)));
+    const std::string page_name = "r" + number + ".htm";
+    const std::string text_name = "r" + number + ".txt";
+    if (!files.FILE(page_name)) break;  // a missing page (or a directory) ends the phase
+    // A page that cannot be opened has the handle -1, which reads as empty:
+    // its text file is made all the same, empty.
+    int infile = files.FOPEN(page_name);
+    files.FERASE(text_name);
+    int outfile = files.FCREATE(text_name);
+    if (outfile != -1) CopyPage(files, infile, outfile, buffer);
+    files.FCLOSE(infile);
+    files.FCLOSE(outfile);
+  }
+  return page - 1;
+}
+
+}  // namespace patdb::intake

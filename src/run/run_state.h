@@ -1,0 +1,37 @@
+// The state of one run: the settings, the operator, the text files, the
+// console and the work areas.  One object, owned by the run and handed in
+// pieces to the phases; nothing of it is global.
+#pragma once
+
+#include <iosfwd>
+
+#include "table/work_areas.h"
+#include "text/console.h"
+#include "text/file_system.h"
+#include "text/operator.h"
+#include "text/settings.h"
+#include "text/text_files.h"
+
+namespace patdb::run {
+
+struct RunState {
+  // out: the console (standard output); errors: the error output;
+  // answers: where the operator's answers come from, asked only when
+  // interactive.
+  RunState(text::FileSystem& fs, std::ostream& out, std::ostream& errors, std::istream& answers,
+           bool interactive)
+      : fs(fs),
+        op(errors, answers, interactive),
+        files(fs),
+        console(fs, settings, op, out),
+        areas(fs, settings, op) {}
+
+  text::FileSystem& fs;
+  text::Settings settings;
+  text::ConsoleOperator op;
+  text::TextFiles files;
+  text::Console console;
+  table::WorkAreas areas;
+};
+
+}  // namespace patdb::run

@@ -1,0 +1,393 @@
+#include "table/key_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "table/ntx_format.h"
+
+namespace patdb::table {
+
+namespace {
+
+// Three-way byte order over the common length, then the shorter first;
+// bytes compare as unsigned values, whatever the signedness of char.
+int CompareBytes(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+// A key as the index stores it: exactly `width` bytes.  Keys of the run are
+// fields at their full widths and arrive at that length already; a shorter
+// one is filled with blanks, as a blank field would be.
+std::string AtWidth(std::string_view key, size_t width) {
+  std::string out(key.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+void Put16(std::string& buffer, size_t at, uint16_t value) {
+  buffer[at] = static_cast<char>(value & 0xFF);
+  buffer[at + 1] = static_cast<char>(value >> 8);
+}
+
+void Put32(std::string& buffer, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) buffer[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint16_t Get16(std::string_view bytes, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                               static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+uint32_t Get32(std::string_view bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// Lays the entries out as a B-tree of key pages.  The tree has the least
+// height that holds them; every subtree spreads its entries evenly over as
+// few children as can hold them (at least two), so all leaves lie at one
+// depth and no page but an empty root is empty.  Pages are placed in the
+// order they are begun (preorder): the root is the first key page.
+class TreeWriter {
+ public:
+  TreeWriter(std::string* file, size_t key_width, size_t max_keys)
+      : file_(file),
+        key_width_(key_width),
+        max_keys_(max_keys),
+        item_size_(key_width + ntx::kItemOverhead),
+        item_area_(ntx::ItemAreaOffset(max_keys)) {}
+
+  // Writes the `count` entries from *next on (advancing it) as a tree of
+  // the given height; returns the offset of its root page.
+  uint32_t Subtree(size_t count, int height, KeyIndex::Iterator* next) {
+    size_t page = file_->size();
+    file_->resize(page + ntx::kPageSize, '\0');
+    for (size_t slot = 0; slot <= max_keys_; ++slot) {
+      Put16(*file_, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot,
+            static_cast<uint16_t>(item_area_ + slot * item_size_));
+    }
+    size_t keys = 0;
+    if (height == 1) {
+      for (; keys < count; ++keys) PutEntry(page, keys, *(*next)++);
+    } else {
+      // Children needed so that none holds more than a full subtree of one
+      // level less; the root of a taller tree always needs two or more.
+      size_t below = Capacity(height - 1);
+      size_t children = std::max<size_t>(2, (count + 1 + below) / (below + 1));
+      size_t spread = count - (children - 1);
+      for (size_t child = 0; child < children; ++child) {
+        size_t size = spread / children + (child < spread % children ? 1 : 0);
+        uint32_t offset = Subtree(size, height - 1, next);
+        Put32(*file_, ItemAt(page, child) + ntx::kItemChildOffset, offset);
+        if (child + 1 < children) PutEntry(page, keys++, *(*next)++);
+      }
+    }
+    Put16(*file_, page + ntx::kKeyCountOffset, static_cast<uint16_t>(keys));
+    return static_cast<uint32_t>(page);
+  }
+
+  // Entries a tree of that height holds when every page is full; saturates
+  // rather than overflow, as only comparisons with real counts matter.
+  size_t Capacity(int height) const {
+    size_t pages_wide = 1;
+    for (int i = 0; i < height; ++i) {
+      if (pages_wide > SIZE_MAX / (max_keys_ + 1)) return SIZE_MAX;
+      pages_wide *= max_keys_ + 1;
+    }
+    return pages_wide - 1;
+  }
+
+ private:
+  size_t ItemAt(size_t page, size_t slot) const { return page + item_area_ + slot * item_size_; }
+
+  void PutEntry(size_t page, size_t slot, const KeyIndex::Entry& entry) {
+    size_t item = ItemAt(page, slot);
+    Put32(*file_, item + ntx::kItemRecnoOffset, entry.recno);
+    file_->replace(item + ntx::kItemKeyOffset, key_width_, entry.key);
+  }
+
+  std::string* file_;
+  size_t key_width_;
+  size_t max_keys_;
+  size_t item_size_;
+  size_t item_area_;
+};
+
+text::Status Damaged(const text::File& file, const std::string& what) {
+  return text::Status::Error("damaged index file " + file.name() + ": " + what);
+}
+
+}  // namespace
+
+bool KeyIndex::Order::operator()(const Entry& a, const Entry& b) const {
+  int c = CompareBytes(a.key, b.key);
+  return c != 0 ? c < 0 : a.seq < b.seq;
+}
+
+bool KeyIndex::Order::operator()(const Entry& a, std::string_view key) const {
+  return CompareBytes(a.key, key) < 0;
+}
+
+bool KeyIndex::Order::operator()(std::string_view key, const Entry& b) const {
+  return CompareBytes(key, b.key) < 0;
+}
+
+KeyIndex::KeyIndex(std::string key_text, uint16_t key_width, bool unique)
+    : key_text_(std::move(key_text)), key_width_(key_width), unique_(unique) {}
+
+KeyIndex::KeyIndex(const KeyIndex& other)
+    : key_text_(other.key_text_),
+      key_width_(other.key_width_),
+      unique_(other.unique_),
+      next_seq_(other.next_seq_),
+      entries_(other.entries_) {
+  IndexRecnos();
+}
+
+KeyIndex::KeyIndex(KeyIndex&& other) noexcept
+    : key_text_(std::move(other.key_text_)),
+      key_width_(other.key_width_),
+      unique_(other.unique_),
+      next_seq_(other.next_seq_) {
+  // Swapping, unlike a move, is guaranteed to keep the iterators in
+  // by_recno_ pointing at the same elements.
+  entries_.swap(other.entries_);
+  by_recno_.swap(other.by_recno_);
+}
+
+KeyIndex& KeyIndex::operator=(KeyIndex other) noexcept {
+  Swap(other);
+  return *this;
+}
+
+void KeyIndex::Swap(KeyIndex& other) noexcept {
+  key_text_.swap(other.key_text_);
+  std::swap(key_width_, other.key_width_);
+  std::swap(unique_, other.unique_);
+  std::swap(next_seq_, other.next_seq_);
+  entries_.swap(other.entries_);
+  by_recno_.swap(other.by_recno_);
+}
+
+void KeyIndex::IndexRecnos() {
+  by_recno_.clear();
+  by_recno_.reserve(entries_.size());
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) by_recno_.emplace(it->recno, it);
+}
+
+KeyIndex KeyIndex::Build(std::string key_text, uint16_t key_width, bool unique,
+                         const std::vector<std::string>& keys) {
+  KeyIndex index(std::move(key_text), key_width, unique);
+  std::vector<Entry> sorted;
+  sorted.reserve(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    sorted.push_back({AtWidth(keys[i], key_width), i, static_cast<uint32_t>(i + 1)});
+  }
+  std::sort(sorted.begin(), sorted.end(), Order());
+  for (Entry& entry : sorted) {
+    // Equal keys are in record order now, so the first of a run is the one
+    // a unique index keeps.
+    if (unique && !index.entries_.empty() && std::prev(index.entries_.end())->key == entry.key) {
+      continue;
+    }
+    index.entries_.insert(index.entries_.end(), std::move(entry));
+  }
+  index.next_seq_ = keys.size();
+  index.IndexRecnos();
+  return index;
+}
+
+bool KeyIndex::Insert(std::string_view key, uint32_t recno) {
+  if (recno == 0 || by_recno_.count(recno) != 0) return false;
+  std::string stored = AtWidth(key, key_width_);
+  if (unique_) {
+    auto at = entries_.lower_bound(std::string_view(stored));
+    if (at != entries_.end() && at->key == stored) return false;
+  }
+  // A seq above every other puts the entry behind all equal keys.
+  auto it = entries_.insert({std::move(stored), next_seq_++, recno}).first;
+  by_recno_.emplace(recno, it);
+  return true;
+}
+
+void KeyIndex::Remove(uint32_t recno) {
+  auto found = by_recno_.find(recno);
+  if (found == by_recno_.end()) return;
+  entries_.erase(found->second);
+  by_recno_.erase(found);
+}
+
+KeyIndex::Iterator KeyIndex::Find(uint32_t recno) const {
+  auto found = by_recno_.find(recno);
+  return found == by_recno_.end() ? entries_.end() : found->second;
+}
+
+KeyIndex::Iterator KeyIndex::Seek(std::string_view text) const {
+  std::string_view wanted = text.substr(0, key_width_);
+  // Every key that begins with `wanted` sorts at or after it, and the first
+  // of them is the first entry not below it.
+  auto it = entries_.lower_bound(wanted);
+  if (it == entries_.end() || it->key.compare(0, wanted.size(), wanted) != 0) {
+    return entries_.end();
+  }
+  return it;
+}
+
+uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {
+  return static_cast<uint16_t>(ntx::MaxKeysPerPage(key_width));
+}
+
+text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
+  if (key_width_ < ntx::kMinKeyWidth || key_width_ > ntx::kMaxKeyWidth) {
+    return text::Status::Error("index key width " + std::to_string(key_width_) +
+                               " outside 1.." + std::to_string(ntx::kMaxKeyWidth));
+  }
+  const size_t max_keys = ntx::MaxKeysPerPage(key_width_);
+
+  // The whole file is built in memory and written at once: an index of the
+  // run is small, and a single write leaves no half-written tree behind
+  // other calls.
+  std::string bytes(ntx::kPageSize, '\0');
+  TreeWriter tree(&bytes, key_width_, max_keys);
+  bytes.reserve(ntx::kPageSize * (2 + entries_.size() / std::max<size_t>(1, max_keys / 2)));
+  int height = 1;
+  while (tree.Capacity(height) < entries_.size()) ++height;
+  Iterator next = entries_.begin();
+  uint32_t root = tree.Subtree(entries_.size(), height, &next);
+
+  Put16(bytes, ntx::kSignatureOffset, ntx::kSignature);
+  Put16(bytes, ntx::kVersionOffset, version);
+  Put32(bytes, ntx::kRootOffset, root);
+  Put32(bytes, ntx::kFreePageOffset, 0);
+  Put16(bytes, ntx::kItemSizeOffset, static_cast<uint16_t>(key_width_ + ntx::kItemOverhead));
+  Put16(bytes, ntx::kKeyWidthOffset, key_width_);
+  Put16(bytes, ntx::kKeyDecimalsOffset, 0);
+  Put16(bytes, ntx::kMaxKeysOffset, static_cast<uint16_t>(max_keys));
+  Put16(bytes, ntx::kHalfKeysOffset, static_cast<uint16_t>(max_keys / 2));
+  bytes.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize),
+                key_text_, 0, ntx::kKeyTextSize);
+  bytes[ntx::kUniqueOffset] = unique_ ? 1 : 0;
+
+  if (file.WriteAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+    return file.status().ok() ? text::Status::Error("write error") : file.status();
+  }
+  // An older, longer file of the name would leave stray pages behind.
+  if (file.Size() > bytes.size()) return file.Truncate(bytes.size());
+  return text::Status::Ok();
+}
+
+text::Status KeyIndex::Read(text::File& file, KeyIndex* out, uint16_t* version) {
+  const uint64_t size = file.Size();
+  if (size < ntx::kPageSize) return Damaged(file, "shorter than its header page");
+  std::string bytes(size, '\0');
+  if (file.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+    return file.status().ok() ? Damaged(file, "cannot read it whole") : file.status();
+  }
+  const std::string_view data(bytes);
+
+  if (Get16(data, ntx::kSignatureOffset) != ntx::kSignature) return Damaged(file, "bad signature");
+  const size_t key_width = Get16(data, ntx::kKeyWidthOffset);
+  if (key_width < ntx::kMinKeyWidth || key_width > ntx::kMaxKeyWidth) {
+    return Damaged(file, "key width " + std::to_string(key_width) + " out of range");
+  }
+  const size_t item_size = Get16(data, ntx::kItemSizeOffset);
+  if (item_size != key_width + ntx::kItemOverhead) return Damaged(file, "bad item size");
+  const size_t max_keys = Get16(data, ntx::kMaxKeysOffset);
+  if (max_keys != ntx::MaxKeysPerPage(key_width)) return Damaged(file, "bad maximum keys per page");
+  const size_t item_area = ntx::ItemAreaOffset(max_keys);
+
+  std::string_view key_text = data.substr(ntx::kKeyTextOffset, ntx::kKeyTextSize);
+  key_text = key_text.substr(0, key_text.find('\0'));
+  KeyIndex index(std::string(key_text), static_cast<uint16_t>(key_width),
+                 data[ntx::kUniqueOffset] != 0);
+
+  // Each page may be entered once: that rules out cycles and shared
+  // subtrees and bounds the walk by the file's page count.
+  std::vector<bool> entered(size / ntx::kPageSize, false);
+  struct Frame {
+    size_t page;
+    size_t keys;
+    size_t slot;      // the slot being visited
+    bool descended;   // whether the child of that slot has been visited
+  };
+  std::vector<Frame> path;
+  // Checks a page reference and, when it is good, makes the page the next
+  // one visited.
+  auto enter = [&](uint64_t page, const char* ref) -> text::Status {
+    if (page % ntx::kPageSize != 0 || page < ntx::kPageSize || page + ntx::kPageSize > size) {
+      return Damaged(file, std::string(ref) + " " + std::to_string(page) +
+                               " is no key page of the file");
+    }
+    if (entered[page / ntx::kPageSize]) {
+      return Damaged(file, "page " + std::to_string(page) + " is reached twice");
+    }
+    entered[page / ntx::kPageSize] = true;
+    size_t keys = Get16(data, page + ntx::kKeyCountOffset);
+    if (keys > max_keys) return Damaged(file, "page " + std::to_string(page) + " holds too many keys");
+    size_t children = 0;
+    for (size_t slot = 0; slot <= keys; ++slot) {
+      size_t item = Get16(data, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot);
+      if (item < item_area || item + item_size > ntx::kPageSize) {
+        return Damaged(file, "page " + std::to_string(page) + " has an item outside the page");
+      }
+      if (Get32(data, page + item + ntx::kItemChildOffset) != 0) ++children;
+    }
+    if (children != 0 && children != keys + 1) {
+      return Damaged(file, "page " + std::to_string(page) + " lacks some of its children");
+    }
+    path.push_back({page, keys, 0, false});
+    return text::Status::Ok();
+  };
+
+  text::Status status = enter(Get32(data, ntx::kRootOffset), "root page");
+  if (!status.ok()) return status;
+  uint64_t seq = 0;
+  while (!path.empty()) {
+    Frame& frame = path.back();
+    if (frame.slot > frame.keys) {
+      path.pop_back();
+      continue;
+    }
+    size_t item = frame.page +
+                  Get16(data, frame.page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * frame.slot);
+    if (!frame.descended) {
+      frame.descended = true;
+      uint32_t child = Get32(data, item + ntx::kItemChildOffset);
+      if (child != 0) {
+        status = enter(child, "child page");  // invalidates frame
+        if (!status.ok()) return status;
+      }
+      continue;
+    }
+    if (frame.slot < frame.keys) {
+      uint32_t recno = Get32(data, item + ntx::kItemRecnoOffset);
+      std::string_view key = data.substr(item + ntx::kItemKeyOffset, key_width);
+      if (recno == 0) return Damaged(file, "an entry has record number 0");
+      if (index.by_recno_.count(recno) != 0) {
+        return Damaged(file, "record " + std::to_string(recno) + " has two entries");
+      }
+      if (!index.entries_.empty()) {
+        int order = CompareBytes(std::prev(index.entries_.end())->key, key);
+        if (order > 0) return Damaged(file, "keys out of order");
+        if (order == 0 && index.unique_) return Damaged(file, "a unique index holds a key twice");
+      }
+      // Traversal order is index order, so every entry goes at the end.
+      auto it = index.entries_.insert(index.entries_.end(), Entry{std::string(key), seq++, recno});
+      index.by_recno_.emplace(recno, it);
+    }
+    ++frame.slot;
+    frame.descended = false;
+  }
+  index.next_seq_ = seq;
+  *out = std::move(index);
+  if (version) *version = Get16(data, ntx::kVersionOffset);
+  return text::Status::Ok();
+}
+
+}  // namespace patdb::table

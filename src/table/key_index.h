@@ -1,0 +1,101 @@
+// The entries of one index, kept in memory in index order, and their file.
+//
+// Index order: keys in plain byte order (unsigned bytes, no collation);
+// entries with equal keys in the order they entered, which for a build is
+// record-number order and for a later insertion is behind every equal key.
+//
+// The index lives in memory while it is open and is written to its .ntx
+// file when the file can be observed (closing, reopening, the end of the
+// run); building and upkeep therefore cost memory work only.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "text/file_system.h"
+#include "text/status.h"
+
+namespace patdb::table {
+
+class KeyIndex {
+ public:
+  struct Entry {
+    std::string key;   // exactly key_width bytes
+    uint64_t seq;      // order among equal keys
+    uint32_t recno;
+  };
+  struct Order {
+    using is_transparent = void;
+    bool operator()(const Entry& a, const Entry& b) const;
+    // Key bytes only, a shorter text before its longer continuations: the
+    // entries whose keys begin with a text follow its lower bound.
+    bool operator()(const Entry& a, std::string_view key) const;
+    bool operator()(std::string_view key, const Entry& b) const;
+  };
+  using Entries = std::set<Entry, Order>;
+  using Iterator = Entries::const_iterator;
+
+  KeyIndex(std::string key_text, uint16_t key_width, bool unique);
+  KeyIndex(const KeyIndex& other);
+  KeyIndex(KeyIndex&& other) noexcept;
+  KeyIndex& operator=(KeyIndex other) noexcept;
+
+  // Builds from the keys of records 1..n, given in record order (keys[i]
+  // belongs to record i + 1).  With unique, only the first record of each
+  // key enters.  Keys are taken at the key width: cut, or filled up with
+  // blanks.
+  static KeyIndex Build(std::string key_text, uint16_t key_width, bool unique,
+                        const std::vector<std::string>& keys);
+
+  const std::string& key_text() const { return key_text_; }
+  uint16_t key_width() const { return key_width_; }
+  bool unique() const { return unique_; }
+  size_t size() const { return entries_.size(); }
+
+  // Adds the entry of recno behind the entries of an equal key (the key
+  // taken at the key width as for Build).  Returns false and changes
+  // nothing when a unique index already holds the key, when recno already
+  // has an entry (a record has at most one) or when recno is 0.
+  bool Insert(std::string_view key, uint32_t recno);
+  // Removes the entry of recno, if it has one.
+  void Remove(uint32_t recno);
+
+  Iterator begin() const { return entries_.begin(); }
+  Iterator end() const { return entries_.end(); }
+  // The entry of recno, or end().
+  Iterator Find(uint32_t recno) const;
+  // The first entry whose key begins with text (cut to the key width), or end().
+  Iterator Seek(std::string_view text) const;
+
+  // Writes the header page and the key pages as a B-tree.  `version` goes
+  // into the header's version counter.
+  text::Status Write(text::File& file, uint16_t version) const;
+  // Reads a file written by Write (or any valid index of this layout).
+  // On success *out holds its entries in file order and *version the
+  // header's counter.
+  static text::Status Read(text::File& file, KeyIndex* out, uint16_t* version);
+
+  // Keys per page for a key width (the header's maximum keys).
+  static uint16_t MaxKeysPerPage(uint16_t key_width);
+
+ private:
+  void Swap(KeyIndex& other) noexcept;
+  void IndexRecnos();  // by_recno_ from entries_
+
+  std::string key_text_;
+  uint16_t key_width_;
+  bool unique_;
+  uint64_t next_seq_ = 0;
+  Entries entries_;
+  // The entry of each record that has one.  Only iterators to elements:
+  // they stay valid when the set is swapped, so a move keeps them, while a
+  // copy has to point them at its own set.
+  std::unordered_map<uint32_t, Iterator> by_recno_;
+};
+
+}  // namespace patdb::table

@@ -1,0 +1,129 @@
+#include "table/layouts.h"
+
+#include "text/strings.h"
+
+namespace patdb::table {
+
+namespace {
+
+using Rows = std::vector<DescriptorRow>;
+
+DescriptorRow C(const char* name, int width) { return {name, "c", width, std::nullopt}; }
+DescriptorRow N(const char* name, int width, std::optional<int> decimals = std::nullopt) {
+  return {name, "n", width, decimals};
+}
+// Memo rows leave their width unset: a memo field is always 10 wide.
+DescriptorRow M(const char* name) { return {name, "m", std::nullopt, std::nullopt}; }
+
+}  // namespace
+
+// LINE is 10 + 256 * 30 = 7690 wide: a character field's decimals are the
+// high byte of its width.
+const Rows& DataRows() {
+  static const Rows rows = {{"line", "c", 10, 30}};
+  return rows;
+}
+
+const Rows& TiRows() {
+  static const Rows rows = {C("nr", 10),       C("patnr", 25),   C("ti", 254),
+                            N("year", 4),      C("date", 40),    M("abs"),
+                            C("applnr", 10),   C("filed", 18),   C("intclass", 254),
+                            C("fields", 254),  C("primex", 50),  C("assex", 50),
+                            C("attorn", 80),   N("tc", 5),       N("nrinv", 3),
+                            N("nrass", 3)};
+  return rows;
+}
+
+const Rows& PatrefRows() {
+  static const Rows rows = {C("nr", 10),   C("patnr", 25), C("date", 30),
+                            C("name", 50), C("us", 1),     N("refnr", 10)};
+  return rows;
+}
+
+const Rows& LitrefRows() {
+  static const Rows rows = {C("nr", 10), C("ref", 254), M("fullref"), N("refnr", 10)};
+  return rows;
+}
+
+const Rows& InvRows() {
+  static const Rows rows = {C("nr", 10),   C("inv", 160),  N("invnr", 3),
+                            C("city", 60), C("state", 2),  C("country", 2)};
+  return rows;
+}
+
+const Rows& AssRows() {
+  static const Rows rows = {C("nr", 10),   C("ass", 160),  N("assnr", 3),
+                            C("city", 60), C("state", 2),  C("country", 2)};
+  return rows;
+}
+
+const Rows& UsclassRows() {
+  static const Rows rows = {C("nr", 10), C("usclass", 60), N("classnr", 3)};
+  return rows;
+}
+
+// The place table: the counts' rows give their decimals, 0 included.
+const Rows& WordsRows() {
+  static const Rows rows = {C("word", 80), C("varname", 10), N("patcount", 6, 0),
+                            N("wordcount", 6, 0), N("fwordcount", 10, 5)};
+  return rows;
+}
+
+void AppendDescriptorRows(WorkAreas& areas, const Rows& rows) {
+  for (const DescriptorRow& row : rows) {
+    areas.DBAPPEND();
+    areas.Store("FIELD_NAME", row.name);
+    areas.Store("FIELD_TYPE", row.type);
+    if (row.width) areas.Store("FIELD_LEN", text::Number(*row.width));
+    if (row.decimals) areas.Store("FIELD_DEC", text::Number(*row.decimals));
+  }
+}
+
+void EmptyDescriptorTable(WorkAreas& areas) {
+  areas.DBEVAL([&] { areas.DBDELETE(); });
+  areas.DBPACK();
+}
+
+void SetUpTables(WorkAreas& areas, text::TextFiles& files) {
+  // Area 1: the descriptor table, then data from it.
+  areas.DBSELECTAREA(1);
+  files.FERASE("temp.dbf");
+  areas.DBCREATE("temp");
+  AppendDescriptorRows(areas, DataRows());
+  files.FERASE("data.dbf");
+  areas.DBCREATE("data", "temp");
+  // data is emptied and refilled on every page and erased at the end, so
+  // its 7,691-byte records never need to reach the disk.
+  areas.HoldInMemory();
+
+  struct Plan {
+    int area;
+    const char* name;
+    const Rows& rows;
+  };
+  const Plan plan[] = {{2, "ti", TiRows()},         {3, "patref", PatrefRows()},
+                       {4, "litref", LitrefRows()}, {5, "inv", InvRows()},
+                       {6, "ass", AssRows()},       {7, "usclass", UsclassRows()}};
+  for (const Plan& step : plan) {
+    areas.DBSELECTAREA(step.area);
+    areas.DBUSEAREA("temp");
+    EmptyDescriptorTable(areas);
+    AppendDescriptorRows(areas, step.rows);
+    files.FERASE(std::string(step.name) + ".dbf");
+    areas.DBCREATE(step.name, "temp");
+    areas.DBUSEAREA(step.name);
+  }
+}
+
+void CreateFromRows(WorkAreas& areas, text::TextFiles& files, const std::string& name,
+                    const Rows& rows) {
+  files.FERASE("temp.dbf");
+  areas.DBCREATE("temp");
+  EmptyDescriptorTable(areas);
+  AppendDescriptorRows(areas, rows);
+  files.FERASE(name + ".dbf");
+  areas.DBCREATE(name, "temp");
+  areas.DBUSEAREA(name);
+}
+
+}  // namespace patdb::table

@@ -1,0 +1,67 @@
+#include "table/line_import.h"
+
+#include <cstring>
+
+#include "table/dbf_format.h"
+
+namespace patdb::table {
+
+void LineSplitter::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;
+  // Hold the newest byte back: only the file's very last byte may be an
+  // end-of-file mark.
+  if (has_last_) Take(std::string_view(&last_, 1));
+  Take(bytes.substr(0, bytes.size() - 1));
+  last_ = bytes.back();
+  has_last_ = true;
+}
+
+void LineSplitter::Finish() {
+  if (has_last_ && static_cast<uint8_t>(last_) != dbf::kEndOfData) {
+    Take(std::string_view(&last_, 1));
+  }
+  has_last_ = false;
+  if (cr_pending_) {
+    AddToLine("\r");
+    cr_pending_ = false;
+  }
+  if (line_started_) EndLine();
+}
+
+void LineSplitter::Take(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (cr_pending_) {
+      cr_pending_ = false;
+      if (bytes[0] == '\n') {
+        EndLine();
+        bytes.remove_prefix(1);
+        continue;
+      }
+      AddToLine("\r");
+    }
+    const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+    if (cr == nullptr) {
+      AddToLine(bytes);
+      return;
+    }
+    size_t at = static_cast<const char*>(cr) - bytes.data();
+    AddToLine(bytes.substr(0, at));
+    line_started_ = true;
+    cr_pending_ = true;
+    bytes.remove_prefix(at + 1);
+  }
+}
+
+void LineSplitter::AddToLine(std::string_view bytes) {
+  if (bytes.empty()) return;
+  line_started_ = true;
+  if (line_.size() < width_) line_.append(bytes.substr(0, width_ - line_.size()));
+}
+
+void LineSplitter::EndLine() {
+  emit_(line_);
+  line_.clear();
+  line_started_ = false;
+}
+
+}  // namespace patdb::table

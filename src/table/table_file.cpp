@@ -1,0 +1,386 @@
+#include "table/table_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "table/dbf_format.h"
+
+namespace patdb::table {
+
+namespace {
+
+// Held rows are written out once they would fill this many bytes.
+constexpr uint64_t kFlushBytes = 1 << 20;
+
+bool HasExtension(std::string_view name) {
+  size_t slash = name.find_last_of('/');
+  size_t dot = name.find_last_of('.');
+  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+}
+
+std::string WithExtension(std::string_view name, std::string_view extension) {
+  return HasExtension(name) ? std::string(name) : std::string(name) + std::string(extension);
+}
+
+std::string MemoName(const std::string& table_name) {
+  size_t dot = table_name.find_last_of('.');
+  return table_name.substr(0, dot) + ".dbt";
+}
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Get32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool FieldHolds(std::string_view row, const FieldDef& field, std::string_view needle) {
+  std::string value;
+  if (row.size() > field.offset) value = std::string(row.substr(field.offset, field.width));
+  value.resize(field.width, ' ');
+  return !needle.empty() && value.find(needle) != std::string::npos;
+}
+
+}  // namespace
+
+TableFile::TableFile(text::FileSystem& fs, std::string name, std::vector<FieldDef> fields)
+    : fs_(fs), name_(std::move(name)), fields_(std::move(fields)) {
+  record_length_ = 1;
+  bool memo = false;
+  for (FieldDef& field : fields_) {
+    field.offset = record_length_;
+    record_length_ += field.width;
+    memo = memo || field.type == dbf::kTypeMemo;
+  }
+  version_ = memo ? dbf::kVersionWithMemo : dbf::kVersionPlain;
+  header_length_ = static_cast<uint32_t>(dbf::HeaderLength(fields_.size()));
+}
+
+TableFile::~TableFile() { Close(); }
+
+text::Status TableFile::Create(text::FileSystem& fs, std::string_view name,
+                               std::vector<FieldDef> fields, std::unique_ptr<TableFile>* out,
+                               std::string* failed_name) {
+  std::unique_ptr<TableFile> table(
+      new TableFile(fs, WithExtension(name, ".dbf"), std::move(fields)));
+  text::Status status;
+  table->dbf_ = fs.Create(table->name_, &status);
+  if (!table->dbf_) {
+    *failed_name = table->name_;
+    return status;
+  }
+  // The header with count 0, the descriptors, their end, and the end of data.
+  std::vector<uint8_t> bytes(table->header_length_ + 1, 0);
+  for (size_t i = 0; i < table->fields_.size(); ++i) {
+    const FieldDef& field = table->fields_[i];
+    uint8_t* d = bytes.data() + dbf::kHeaderSize + i * dbf::kDescriptorSize;
+    std::memcpy(d, field.name.data(), std::min(field.name.size(), dbf::kMaxNameLength));
+    d[dbf::kTypeOffset] = static_cast<uint8_t>(field.type);
+    if (field.type == dbf::kTypeCharacter) {
+      d[dbf::kWidthOffset] = static_cast<uint8_t>(field.width & 0xFF);
+      d[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.width >> 8);
+    } else {
+      d[dbf::kWidthOffset] = static_cast<uint8_t>(field.width);
+      d[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.decimals);
+    }
+  }
+  size_t end = dbf::kHeaderSize + table->fields_.size() * dbf::kDescriptorSize;
+  bytes[end] = dbf::kDescriptorEnd;
+  bytes[end + 1] = dbf::kDescriptorEndFill;
+  bytes[table->header_length_] = dbf::kEndOfData;
+  table->dbf_->WriteAt(0, bytes.data(), bytes.size());
+  table->header_dirty_ = true;  // the header proper is written by WriteHeader
+  status = table->WriteHeader();
+  if (!status.ok()) {
+    *failed_name = table->name_;
+    return status;
+  }
+  table->header_dirty_ = false;
+
+  if (table->version_ == dbf::kVersionWithMemo) {
+    std::string memo_name = MemoName(table->name_);
+    table->dbt_ = fs.Create(memo_name, &status);
+    if (!table->dbt_) {
+      *failed_name = memo_name;
+      return status;
+    }
+    // A fresh memo file is its header alone, so an old memo file of the
+    // same name is emptied too.
+    table->next_memo_block_ = 1;
+    status = table->WriteMemoHeader();
+    if (!status.ok()) {
+      *failed_name = memo_name;
+      return status;
+    }
+  }
+  *out = std::move(table);
+  return text::Status::Ok();
+}
+
+text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
+                             std::unique_ptr<TableFile>* out, std::string* failed_name) {
+  std::string file_name = WithExtension(name, ".dbf");
+  *failed_name = file_name;
+  text::Status status;
+  std::unique_ptr<text::File> dbf = fs.OpenReadWrite(file_name, &status);
+  if (!dbf) return status;
+  uint8_t header[dbf::kHeaderSize];
+  if (dbf->ReadAt(0, header, sizeof header) != sizeof header) {
+    return text::Status::Error("corruption");
+  }
+  uint8_t version = header[dbf::kVersionOffset];
+  if (version != dbf::kVersionPlain && version != dbf::kVersionWithMemo) {
+    return text::Status::Error("corruption");
+  }
+  uint32_t header_length = Get16(header + dbf::kHeaderLengthOffset);
+  uint32_t record_length = Get16(header + dbf::kRecordLengthOffset);
+  if (header_length < dbf::HeaderLength(0) || record_length == 0) {
+    return text::Status::Error("corruption");
+  }
+  std::vector<uint8_t> descriptors(header_length - dbf::kHeaderSize);
+  if (dbf->ReadAt(dbf::kHeaderSize, descriptors.data(), descriptors.size()) != descriptors.size()) {
+    return text::Status::Error("corruption");
+  }
+  std::vector<FieldDef> fields;
+  for (size_t at = 0; at + dbf::kDescriptorSize <= descriptors.size() &&
+                      descriptors[at] != dbf::kDescriptorEnd;
+       at += dbf::kDescriptorSize) {
+    const uint8_t* d = descriptors.data() + at;
+    FieldDef field;
+    field.name.assign(reinterpret_cast<const char*>(d),
+                      strnlen(reinterpret_cast<const char*>(d), dbf::kNameSize));
+    field.type = static_cast<char>(d[dbf::kTypeOffset]);
+    if (field.type == dbf::kTypeCharacter) {
+      field.width = d[dbf::kWidthOffset] + 256u * d[dbf::kDecimalsOffset];
+    } else {
+      field.width = d[dbf::kWidthOffset];
+      field.decimals = d[dbf::kDecimalsOffset];
+    }
+    fields.push_back(std::move(field));
+  }
+  std::unique_ptr<TableFile> table(new TableFile(fs, file_name, std::move(fields)));
+  if (table->record_length_ != record_length) return text::Status::Error("corruption");
+  table->version_ = version;
+  table->header_length_ = header_length;
+  table->dbf_ = std::move(dbf);
+  uint64_t length = table->dbf_->Size();
+  // The count comes from the file length, which equals the header's count
+  // in every table this store writes.
+  table->count_ = length > header_length
+                      ? static_cast<uint32_t>((length - header_length) / record_length)
+                      : 0;
+  table->disk_count_ = table->count_;
+  if (version == dbf::kVersionWithMemo) {
+    std::string memo_name = MemoName(file_name);
+    table->dbt_ = fs.OpenReadWrite(memo_name, &status);
+    if (!table->dbt_) {
+      *failed_name = memo_name;
+      return status;
+    }
+    uint8_t memo_header[4] = {0, 0, 0, 0};
+    table->dbt_->ReadAt(dbf::kMemoNextFreeOffset, memo_header, 4);
+    table->next_memo_block_ = std::max<uint32_t>(1, Get32(memo_header));
+  }
+  *out = std::move(table);
+  return text::Status::Ok();
+}
+
+const FieldDef* TableFile::Field(std::string_view name) const {
+  for (const FieldDef& field : fields_) {
+    if (field.name.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) {
+      char c = name[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      same = c == field.name[i];
+    }
+    if (same) return &field;
+  }
+  return nullptr;
+}
+
+std::string_view TableFile::Row(uint32_t recno) {
+  if (held(recno)) return held_.Row(recno - disk_count_ - 1);
+  row_buffer_.assign(record_length_, ' ');
+  dbf_->ReadAt(header_length_ + static_cast<uint64_t>(recno - 1) * record_length_,
+               row_buffer_.data(), record_length_);
+  return row_buffer_;
+}
+
+void TableFile::WriteRow(uint32_t recno, std::string_view bytes) {
+  if (held(recno)) {
+    held_.Replace(recno - disk_count_ - 1, bytes);
+    return;
+  }
+  std::string record(bytes.substr(0, record_length_));
+  record.resize(record_length_, ' ');
+  dbf_->WriteAt(header_length_ + static_cast<uint64_t>(recno - 1) * record_length_,
+                record.data(), record.size());
+}
+
+void TableFile::AppendRow(std::string_view bytes) {
+  if (!hold_in_memory_ && held_.padded_bytes(record_length_) >= kFlushBytes) FlushRows();
+  size_t keep = bytes.find_last_not_of(' ');
+  held_.Append(bytes.substr(0, keep == std::string_view::npos ? 1 : keep + 1));
+  ++count_;
+  header_dirty_ = true;
+}
+
+void TableFile::AppendLine(std::string_view bytes) {
+  if (!hold_in_memory_ && held_.padded_bytes(record_length_) >= kFlushBytes) FlushRows();
+  held_.AppendWithFlag(dbf::kLiveFlag, bytes.substr(0, record_length_ - 1));
+  ++count_;
+  header_dirty_ = true;
+}
+
+void TableFile::SetDeleted(uint32_t recno) {
+  if (held(recno)) {
+    held_.SetFlag(recno - disk_count_ - 1, dbf::kDeletedFlag);
+    return;
+  }
+  char flag = dbf::kDeletedFlag;
+  dbf_->WriteAt(header_length_ + static_cast<uint64_t>(recno - 1) * record_length_, &flag, 1);
+}
+
+void TableFile::Pack() {
+  if (disk_count_ > 0) {
+    // Bring the records of the file into memory, ahead of the held ones.
+    RowStore all;
+    for (uint32_t recno = 1; recno <= disk_count_; ++recno) all.Append(Row(recno));
+    for (size_t i = 0; i < held_.size(); ++i) all.Append(held_.Row(i));
+    held_ = std::move(all);
+    disk_count_ = 0;
+  }
+  held_.RemoveFlagged(dbf::kDeletedFlag);
+  if (count_ != held_.size()) header_dirty_ = true;
+  count_ = static_cast<uint32_t>(held_.size());
+}
+
+uint32_t TableFile::FindFirstContaining(uint32_t from, const FieldDef& field,
+                                        std::string_view needle) {
+  if (needle.empty()) return 0;
+  uint32_t recno = std::max<uint32_t>(from, 1);
+  for (; recno <= count_ && !held(recno); ++recno) {
+    if (FieldHolds(Row(recno), field, needle)) return recno;
+  }
+  if (recno > count_) return 0;
+  size_t first = recno - disk_count_ - 1;
+  if (needle.back() == ' ') {
+    // The implied blanks may complete such a needle: test row by row.
+    for (size_t i = first; i < held_.size(); ++i) {
+      if (FieldHolds(held_.Row(i), field, needle)) return static_cast<uint32_t>(i + disk_count_ + 1);
+    }
+    return 0;
+  }
+  int64_t hit = held_.FindFirstContaining(first, field.offset, field.width, needle);
+  return hit < 0 ? 0 : static_cast<uint32_t>(hit + disk_count_ + 1);
+}
+
+text::Status TableFile::WriteMemo(std::string_view text, uint32_t* block) {
+  *block = 0;
+  if (text.empty() || !dbt_) return text::Status::Ok();
+  uint32_t at = next_memo_block_;
+  std::string bytes(text);
+  bytes.push_back(static_cast<char>(dbf::kMemoEnd));
+  bytes.push_back(static_cast<char>(dbf::kMemoEnd));
+  size_t written = dbt_->WriteAt(static_cast<uint64_t>(at) * dbf::kMemoBlockSize, bytes.data(),
+                                 bytes.size());
+  if (written != bytes.size()) return dbt_->status();
+  next_memo_block_ += static_cast<uint32_t>((text.size() + dbf::kMemoBlockSize) / dbf::kMemoBlockSize);
+  memo_dirty_ = true;
+  *block = at;
+  return text::Status::Ok();
+}
+
+std::string TableFile::ReadMemo(uint32_t block) {
+  std::string out;
+  if (!dbt_ || block == 0) return out;
+  uint64_t offset = static_cast<uint64_t>(block) * dbf::kMemoBlockSize;
+  char chunk[dbf::kMemoBlockSize];
+  for (;;) {
+    size_t n = dbt_->ReadAt(offset, chunk, sizeof chunk);
+    if (n == 0) return out;
+    const char* end = static_cast<const char*>(std::memchr(chunk, dbf::kMemoEnd, n));
+    if (end) {
+      out.append(chunk, end - chunk);
+      return out;
+    }
+    out.append(chunk, n);
+    offset += n;
+  }
+}
+
+void TableFile::FlushRows() {
+  if (held_.empty() || !dbf_) return;
+  std::string batch;
+  uint64_t offset = header_length_ + static_cast<uint64_t>(disk_count_) * record_length_;
+  for (size_t i = 0; i < held_.size(); ++i) {
+    std::string_view row = held_.Row(i);
+    batch.append(row.substr(0, record_length_));
+    batch.append(record_length_ - std::min<size_t>(row.size(), record_length_), ' ');
+    if (batch.size() >= kFlushBytes || i + 1 == held_.size()) {
+      dbf_->WriteAt(offset, batch.data(), batch.size());
+      offset += batch.size();
+      batch.clear();
+    }
+  }
+  disk_count_ += static_cast<uint32_t>(held_.size());
+  held_.Clear();
+}
+
+text::Status TableFile::WriteHeader() {
+  uint8_t header[dbf::kHeaderSize] = {};
+  header[dbf::kVersionOffset] = version_;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  header[dbf::kDateOffset] = static_cast<uint8_t>(local.tm_year);
+  header[dbf::kDateOffset + 1] = static_cast<uint8_t>(local.tm_mon + 1);
+  header[dbf::kDateOffset + 2] = static_cast<uint8_t>(local.tm_mday);
+  Put32(header + dbf::kCountOffset, count_);
+  Put16(header + dbf::kHeaderLengthOffset, header_length_);
+  Put16(header + dbf::kRecordLengthOffset, record_length_);
+  dbf_->WriteAt(0, header, sizeof header);
+  // The end of data right behind the last record, and nothing after it.
+  uint64_t end = header_length_ + static_cast<uint64_t>(count_) * record_length_;
+  char eod = static_cast<char>(dbf::kEndOfData);
+  dbf_->WriteAt(end, &eod, 1);
+  dbf_->Truncate(end + 1);
+  return dbf_->status();
+}
+
+text::Status TableFile::WriteMemoHeader() {
+  uint8_t memo_header[dbf::kMemoBlockSize] = {};
+  Put32(memo_header + dbf::kMemoNextFreeOffset, next_memo_block_);
+  Put32(memo_header + dbf::kMemoBlockSizeOffset, dbf::kMemoBlockSize);
+  std::memcpy(memo_header + dbf::kMemoSignatureOffset, dbf::kMemoSignature,
+              sizeof dbf::kMemoSignature);
+  dbt_->WriteAt(0, memo_header, sizeof memo_header);
+  memo_dirty_ = false;
+  return dbt_->status();
+}
+
+text::Status TableFile::Close() {
+  if (!dbf_) return text::Status::Ok();
+  FlushRows();
+  if (header_dirty_) WriteHeader();
+  text::Status status = dbf_->status();
+  if (dbt_) {
+    if (memo_dirty_) WriteMemoHeader();
+    text::Status memo_status = dbt_->Close();
+    if (status.ok()) status = memo_status;
+    dbt_.reset();
+  }
+  text::Status close_status = dbf_->Close();
+  if (status.ok()) status = close_status;
+  dbf_.reset();
+  return status;
+}
+
+}  // namespace patdb::table

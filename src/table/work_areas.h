@@ -1,0 +1,150 @@
+// Numbered work areas, each holding at most one open table with its
+// position, its flags and its open indexes; one area is current and every
+// record operation applies to it.
+//
+// Positions: a record number from 1 to the record count, or the position
+// past the end (count + 1), where every field reads blank and writes
+// change nothing.  Moves follow the controlling index when there is one,
+// else record-number order.  Deleted records are never hidden.
+//
+// The current record is written back when the position changes, before an
+// index operation and on closing; the open indexes follow the change at
+// that moment.  Indexes live in memory while open and reach their files
+// when closed (see KeyIndex).
+//
+// Run-time errors (a file that cannot be created or opened, a number too
+// wide for its field) go to the Operator, whose answer decides whether
+// the run retries, goes on, or quits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/field_codec.h"
+#include "table/key_index.h"
+#include "table/table_file.h"
+#include "text/file_system.h"
+#include "text/number.h"
+#include "text/operator.h"
+#include "text/settings.h"
+
+namespace patdb::table {
+
+class WorkAreas {
+ public:
+  WorkAreas(text::FileSystem& fs, text::Settings& settings, text::Operator& op);
+  ~WorkAreas();
+  WorkAreas(const WorkAreas&) = delete;
+  WorkAreas& operator=(const WorkAreas&) = delete;
+
+  // --- Areas -----------------------------------------------------------------
+  // The area whose number the text's leading digits give (after leading
+  // blanks) becomes current; a text without digits changes nothing.
+  void DBSELECTAREA(std::string_view text);
+  void DBSELECTAREA(int area);
+  int current_area() const { return current_; }
+  // True when the current area holds a table.
+  bool Used() const;
+
+  // --- Opening, creating, closing ---------------------------------------
+  // Closes the current area and opens the table name there, at its first record.
+  void DBUSEAREA(std::string_view name);
+  // Makes an empty descriptor table (FIELD_NAME C 10, FIELD_TYPE C 1,
+  // FIELD_LEN N 3, FIELD_DEC N 3) and leaves it open in the current area.
+  void DBCREATE(std::string_view name);
+  // Makes the table name from the rows of the descriptor table and leaves
+  // it open in the current area.
+  void DBCREATE(std::string_view name, std::string_view descriptor_table);
+  // Closes every area (tables, memo files, indexes); area 1 becomes current.
+  void DBCLOSEALL();
+  // Keeps the current table's records in memory until it is closed: for a
+  // scratch table that is filled and emptied over and over.
+  void HoldInMemory();
+
+  // --- Records ---------------------------------------------------------------
+  void DBAPPEND();
+  // A field of the current record at its full width (blanks past the end);
+  // a memo field gives its text.
+  std::string Field(std::string_view name);
+  // The same without its trailing blanks, without building the blanks.
+  std::string FieldTrimmed(std::string_view name);
+  text::Number FieldNumber(std::string_view name);
+  // Writes a value into a field of the current record.
+  void Store(std::string_view name, std::string_view value);
+  void Store(std::string_view name, const char* value) { Store(name, std::string_view(value)); }
+  void Store(std::string_view name, const text::Number& value);
+  // The current record number (count + 1 past the end) and the count.
+  uint32_t RECNO() const;
+  uint32_t RECCOUNT() const;
+  bool Deleted();
+
+  void DBGOTOP();
+  void DBSKIP(int64_t n = 1);
+  bool EOF_() const;  // EOF is a macro of the C library
+  bool BOF() const;
+  bool FOUND() const;
+  // Searches from the first record for the first one that satisfies the
+  // condition; the condition reads the current record through this object.
+  bool DBLOCATE(const std::function<bool()>& condition);
+  // DBLOCATE with the condition "the field contains text", in one scan of
+  // the stored bytes.
+  bool LocateContaining(std::string_view field, std::string_view text);
+  void DBEVAL(const std::function<void()>& action);
+  void DBEVAL(const std::function<void()>& action, const std::function<bool()>& condition);
+  void DBDELETE();
+  void DBPACK();
+  // Copies the current table, every record in its controlling order, to a
+  // new table name; the current area is left at the position past the end.
+  void DBCOPY(std::string_view name);
+
+  // --- Indexes ---------------------------------------------------------------
+  // Builds the index name (".ntx") over the current table; the key is the
+  // fields named by key_text joined by "+" (any case), at full width.
+  void DBCREATEINDEX(std::string_view name, std::string_view key_text);
+  void ORDLISTCLEAR();
+  void ORDLISTADD(std::string_view name);
+  bool DBSEEK(std::string_view text);
+
+  // --- Line import -------------------------------------------------------
+  // Appends one record per line of the text file name (".txt" added when
+  // it has no extension) to the current table.
+  void DBSDF(std::string_view name);
+
+ private:
+  struct Area;
+  struct OpenIndex;
+
+  Area& area() { return *areas_[current_]; }
+  const Area& area() const { return *areas_[current_]; }
+  bool Require(const char* operation);
+  void CloseArea(Area& a);
+  void Flush(Area& a);
+  std::string_view RowView(Area& a);
+  const FieldDef* FieldOrError(Area& a, std::string_view name);
+  std::string& Buffer(Area& a);
+  std::string KeyOf(const OpenIndex& index, std::string_view row) const;
+  void GoTop(Area& a);
+  void Step(Area& a, bool forward, bool* stopped);
+  void SetPastEnd(Area& a);
+  bool OpenTable(std::string_view name, std::unique_ptr<TableFile>* out);
+  bool CreateTable(std::string_view name, std::vector<FieldDef> fields,
+                   std::unique_ptr<TableFile>* out);
+  void Install(Area& a, std::unique_ptr<TableFile> table, bool at_top);
+  bool KeyFields(const TableFile& table, std::string_view key_text,
+                 std::vector<const FieldDef*>* fields);
+  text::Status WriteIndex(OpenIndex& index);
+  void CloseIndexes(Area& a);
+  void IndexUpkeep(Area& a);
+
+  text::FileSystem& fs_;
+  text::Settings& settings_;
+  text::Operator& operator_;
+  std::vector<std::unique_ptr<Area>> areas_;
+  int current_ = 1;
+};
+
+}  // namespace patdb::table

@@ -1,0 +1,135 @@
+#include "text/console.h"
+
+#include <ostream>
+
+namespace patdb::text {
+
+namespace {
+
+constexpr char kLineEnd[] = "\r\n";
+constexpr char kEndOfFile = 0x1A;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// True when the last part of the name (behind the last "/") holds a ".".
+bool HasExtension(std::string_view name) {
+  size_t slash = name.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  return last.find('.') != std::string_view::npos;
+}
+
+}  // namespace
+
+int SwitchText(std::string_view value) {
+  if (value.size() >= 2 && AsciiLower(value[0]) == 'o' && AsciiLower(value[1]) == 'n') return 1;
+  if (value.size() >= 3 && AsciiLower(value[0]) == 'o' && AsciiLower(value[1]) == 'f' &&
+      AsciiLower(value[2]) == 'f') {
+    return 0;
+  }
+  return -1;
+}
+
+Console::Console(FileSystem& fs, Settings& settings, Operator& op, std::ostream& out)
+    : fs_(fs), settings_(settings), operator_(op), out_(out) {}
+
+// A run that ends with the echo file still open (a quit while a list is
+// being written) ends it as SET(19, "") would, so the file is complete.
+Console::~Console() { CloseEcho(); }
+
+void Console::QOUT(std::string_view text) { Emit(text); }
+
+void Console::QOUT() { Emit(std::string_view()); }
+
+void Console::Emit(std::string_view text) {
+  // The console shows lines the Unix way; the echo file gets the line end
+  // in front, which is what the finishing copies of the lists expect.
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out_.put('\n');
+  if (echo_on_ && echo_) {
+    std::string line;
+    line.reserve(2 + text.size());
+    line.append(kLineEnd).append(text);
+    // A failed write is ignored: the run goes on, and the file system
+    // keeps the failure for the end of the run.
+    echo_end_ += echo_->WriteAt(echo_end_, line.data(), line.size());
+  }
+}
+
+void Console::SET(int setting, std::string_view value) {
+  switch (setting) {
+    case 10: {
+      int s = SwitchText(value);
+      if (s >= 0) settings_.unique = s == 1;
+      break;
+    }
+    case 18: {
+      int s = SwitchText(value);
+      if (s >= 0) echo_on_ = s == 1;
+      break;
+    }
+    case 19:
+      SET(setting, value, false);
+      break;
+    default:
+      break;  // the run changes no other setting
+  }
+}
+
+void Console::SET(int setting, std::string_view value, bool append) {
+  if (setting != 19) {
+    SET(setting, value);
+    return;
+  }
+  CloseEcho();
+  if (value.empty()) return;
+  std::string name(value);
+  if (!HasExtension(name)) name += ".txt";
+  OpenEcho(name, append);
+}
+
+void Console::CloseEcho() {
+  if (!echo_) return;
+  echo_->WriteAt(echo_end_, &kEndOfFile, 1);
+  echo_->Close();
+  echo_.reset();
+  echo_end_ = 0;
+}
+
+std::unique_ptr<File> Console::TryOpen(const std::string& name, bool append, Status* status) {
+  if (!append) return fs_.Create(name, status);
+  std::unique_ptr<File> file = fs_.OpenReadWrite(name, status);
+  if (!file) return fs_.Create(name, status);
+  // Appending goes on where the earlier text ended: over the end-of-file
+  // byte that closed it, so that the joined file has only one, at its end.
+  echo_end_ = file->Size();
+  char last = 0;
+  if (echo_end_ > 0 && file->ReadAt(echo_end_ - 1, &last, 1) == 1 && last == kEndOfFile) {
+    --echo_end_;
+    file->Truncate(echo_end_);
+  }
+  return file;
+}
+
+void Console::OpenEcho(const std::string& name, bool append) {
+  for (;;) {
+    Status status;
+    echo_end_ = 0;
+    std::unique_ptr<File> file = TryOpen(name, append, &status);
+    if (file) {
+      echo_ = std::move(file);
+      return;
+    }
+    RunError error;
+    error.subsystem = "TERM";
+    error.code = 2013;
+    error.description = "Create error";
+    error.operand = name;
+    error.os_error = status.os_error();
+    error.can_retry = true;
+    error.can_default = true;
+    // Quit throws from Ask; Default goes on with the console alone.
+    if (operator_.Ask(error) != Choice::kRetry) return;
+  }
+}
+
+}  // namespace patdb::text

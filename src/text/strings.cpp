@@ -1,0 +1,201 @@
+#include "text/strings.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace patdb::text {
+
+namespace {
+
+// The bytes that LTRIM and VAL pass over at the start of a text.
+bool IsLeadingSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The 0-based index where SUBSTR starts, or text.size() (or more) when it
+// starts beyond the end.
+size_t StartIndex(size_t length, int64_t start) {
+  if (start > 0) {
+    auto index = static_cast<uint64_t>(start) - 1;
+    return index >= length ? length : static_cast<size_t>(index);
+  }
+  if (start == 0) return 0;
+  // -1 is the last byte; a start reaching before the first byte counts as 1.
+  // length + start cannot overflow: length >= 0 and start < 0.
+  int64_t index = static_cast<int64_t>(length) + start;
+  return index < 0 ? 0 : static_cast<size_t>(index);
+}
+
+}  // namespace
+
+int64_t AT(std::string_view needle, std::string_view text) {
+  if (needle.empty() || needle.size() > text.size()) return 0;
+  size_t at = text.find(needle);
+  return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
+}
+
+int64_t RAT(std::string_view needle, std::string_view text) {
+  if (needle.empty() || needle.size() > text.size()) return 0;
+  size_t at = text.rfind(needle);
+  return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
+}
+
+std::string SUBSTR(std::string_view text, int64_t start) {
+  return std::string(text.substr(StartIndex(text.size(), start)));
+}
+
+std::string SUBSTR(std::string_view text, int64_t start, int64_t count) {
+  if (count <= 0) return std::string();
+  size_t from = StartIndex(text.size(), start);
+  size_t available = text.size() - from;
+  size_t take = static_cast<uint64_t>(count) < available ? static_cast<size_t>(count) : available;
+  return std::string(text.substr(from, take));
+}
+
+std::string TRIM(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
+}
+
+std::string LTRIM(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size() && IsLeadingSpace(text[begin])) ++begin;
+  return std::string(text.substr(begin));
+}
+
+std::string STRTRAN(std::string_view text, std::string_view search, std::string_view replacement) {
+  if (search.empty() || search.size() > text.size()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find(search, from);
+    if (at == std::string_view::npos) break;
+    out.append(text.substr(from, at - from));
+    out.append(replacement);
+    from = at + search.size();  // go on behind the match: no overlap, no rescan
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+std::string LOWER(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return out;
+}
+
+Number VAL(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && IsLeadingSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  const size_t begin = i;
+  bool point = false;
+  bool nonzero_before_point = false;
+  // The integer value while it fits; the magnitude may reach 2^63 for a
+  // negative number (the most negative int64).
+  const uint64_t limit = negative ? uint64_t{1} << 63
+                                  : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  uint64_t magnitude = 0;
+  bool fits = true;
+  for (; i < n; ++i) {
+    char c = text[i];
+    if (c == '.') {
+      if (point) break;  // a second "." ends the number
+      point = true;
+      continue;
+    }
+    if (!IsDigit(c)) break;
+    auto digit = static_cast<uint64_t>(c - '0');
+    if (!point) {
+      if (digit != 0) nonzero_before_point = true;
+      if (fits && magnitude <= (limit - digit) / 10) {
+        magnitude = magnitude * 10 + digit;
+      } else {
+        fits = false;
+      }
+    }
+  }
+  const std::string_view number = text.substr(begin, i - begin);
+
+  if (!point && fits) {
+    if (!negative) return Number(static_cast<int64_t>(magnitude));
+    if (magnitude == (uint64_t{1} << 63)) return Number(std::numeric_limits<int64_t>::min());
+    return Number(-static_cast<int64_t>(magnitude));
+  }
+
+  // A decimal part, or digits too many for 64 bits: a floating value,
+  // rounded correctly from all the digits (from_chars knows no locale).
+  double value = 0.0;
+  bool has_digit = std::any_of(number.begin(), number.end(), IsDigit);
+  if (has_digit) {
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                        std::chars_format::fixed);
+    (void)end;
+    if (error == std::errc::result_out_of_range) {
+      // Too large with digits before the point, else too small to show.
+      value = nonzero_before_point ? std::numeric_limits<double>::infinity() : 0.0;
+    } else if (error != std::errc()) {
+      value = 0.0;
+    }
+  }
+  return Number(negative ? -value : value);
+}
+
+std::string STR(int64_t n) {
+  std::string digits = std::to_string(n);
+  // A number wider than the field keeps all its digits: a cut one would
+  // name another page.
+  if (digits.size() >= 10) return digits;
+  return std::string(10 - digits.size(), ' ') + digits;
+}
+
+int64_t LEN(std::string_view text) { return static_cast<int64_t>(text.size()); }
+
+std::string SPACE(int64_t n) {
+  if (n <= 0) return std::string();
+  return std::string(static_cast<size_t>(n), ' ');
+}
+
+int TextOrder(std::string_view a, std::string_view b) {
+  size_t common = std::min(a.size(), b.size());
+  if (common > 0) {
+    // memcmp compares as unsigned char, which is the order wanted.
+    int c = std::memcmp(a.data(), b.data(), common);
+    if (c != 0) return c < 0 ? -1 : 1;
+  }
+  // All compared bytes agree: only a shorter left text sorts before; a
+  // longer one counts as equal, because the right text decides the length.
+  return a.size() < b.size() ? -1 : 0;
+}
+
+bool BeginsWith(std::string_view a, std::string_view b) { return TextOrder(a, b) == 0; }
+
+bool EqualsExactly(std::string_view a, std::string_view b) { return a == b; }
+
+bool SortsBefore(std::string_view a, std::string_view b) { return TextOrder(a, b) < 0; }
+
+bool Contains(std::string_view needle, std::string_view text) { return AT(needle, text) > 0; }
+
+bool IsBlank(std::string_view text) {
+  // TRIM(x) < " " without making the trimmed copy: it holds when nothing
+  // but blanks is left, or when the first byte is a control byte; a leading
+  // blank followed by anything else compares equal to " ", so not below it.
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (end == 0) return true;
+  return static_cast<unsigned char>(text[0]) < 0x20;
+}
+
+}  // namespace patdb::text
