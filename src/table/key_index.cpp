@@ -250,9 +250,8 @@ text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
   }
   const size_t max_keys = ntx::MaxKeysPerPage(key_width_);
 
-  // The whole file is built in memory and written at once: an index of the
-  // run is small, and a single write leaves no half-written tree behind
-  // other calls.
+  // The whole file is built in memory and goes out in one write: an index
+  // of the run is small, and one call beats one per page.
   std::string bytes(ntx::kPageSize, '\0');
   TreeWriter tree(&bytes, key_width_, max_keys);
   bytes.reserve(ntx::kPageSize * (2 + entries_.size() / std::max<size_t>(1, max_keys / 2)));

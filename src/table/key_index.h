@@ -72,12 +72,15 @@ class KeyIndex {
   // The first entry whose key begins with text (cut to the key width), or end().
   Iterator Seek(std::string_view text) const;
 
-  // Writes the header page and the key pages as a B-tree.  `version` goes
-  // into the header's version counter.
+  // Writes the header page and the key pages as a B-tree from offset 0,
+  // cutting off whatever an older file held beyond.  `version` goes into
+  // the header's version counter; the owner of the file keeps the count.
+  // A key width outside 1..256 is refused.
   text::Status Write(text::File& file, uint16_t version) const;
   // Reads a file written by Write (or any valid index of this layout).
-  // On success *out holds its entries in file order and *version the
-  // header's counter.
+  // On success *out holds its entries in file order and *version (when
+  // not null) the header's counter.  A damaged file gives an error and
+  // leaves *out as it was.
   static text::Status Read(text::File& file, KeyIndex* out, uint16_t* version);
 
   // Keys per page for a key width (the header's maximum keys).

@@ -88,9 +88,10 @@ inline constexpr size_t kMinKeyWidth = 1;
 inline constexpr size_t kMaxKeyWidth = 256;
 
 // Keys per page for a key width: q - 1 with q = 1022 div (width + 10),
-// made even (q - 2) when q is even and q - 1 exceeds 2.  The 10 is the
-// item overhead plus one slot-table entry; the 2 left out of 1024 is the
-// key count.  0 when not even one key fits.
+// made even (q - 2) when q is even and q - 1 exceeds 2.  q is how many
+// items with their slot-table entries (width + 8 + 2 bytes) fit beside the
+// 2-byte key count; one of them is the rightmost child's.  0 when not
+// even one key fits.
 constexpr size_t MaxKeysPerPage(size_t key_width) {
   size_t q = (kPageSize - 2) / (key_width + kItemOverhead + kSlotEntrySize);
   if (q == 0) return 0;

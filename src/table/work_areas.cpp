@@ -71,6 +71,10 @@ struct WorkAreas::Area {
   bool appended = false;             // not yet in the indexes
   std::vector<std::string> old_keys;  // per index, before the first change
   std::vector<std::unique_ptr<OpenIndex>> indexes;  // [0] controls the order
+  // Where the next forward move goes after the current record's key moved
+  // in the controlling index (0: past the end).
+  bool has_next = false;
+  uint32_t next_recno = 0;
 
   bool past_end() const { return !table || recno > table->count(); }
   OpenIndex* controlling() const { return indexes.empty() ? nullptr : indexes[0].get(); }
@@ -305,6 +309,10 @@ void WorkAreas::IndexUpkeep(Area& a) {
       continue;
     }
     if (i < a.old_keys.size() && a.old_keys[i] == key) continue;
+    // The record that followed the old entry, for the next forward move.
+    auto old_next = index.index.Find(a.recno);
+    if (old_next != index.index.end()) ++old_next;
+    uint32_t old_next_recno = old_next == index.index.end() ? 0 : old_next->recno;
     if (index.index.unique()) {
       // A record freed by the change could now enter a rebuilt index.
       index.as_built = false;
@@ -318,6 +326,23 @@ void WorkAreas::IndexUpkeep(Area& a) {
     index.index.Remove(a.recno);
     index.index.Insert(key, a.recno);
     index.dirty = true;
+    if (i == 0) {
+      // A traversal goes on from whichever comes first, the record's new
+      // place or the one it left: a key moved back has the records between
+      // visited again, a key moved forward leaves none unvisited and is
+      // met again at its new place.
+      auto now = index.index.Find(a.recno);
+      auto old_place = old_next_recno ? index.index.Find(old_next_recno) : index.index.end();
+      bool new_first = old_place == index.index.end() ||
+                       (now != index.index.end() && KeyIndex::Order()(*now, *old_place));
+      a.has_next = true;
+      if (new_first && now != index.index.end()) {
+        ++now;
+        a.next_recno = now == index.index.end() ? 0 : now->recno;
+      } else {
+        a.next_recno = old_next_recno;
+      }
+    }
   }
 }
 
@@ -405,6 +430,14 @@ void WorkAreas::Store(std::string_view name, const text::Number& value) {
   if (!fits) operator_.Ask(DataWidthError(field->name));
 }
 
+std::vector<FieldDef> WorkAreas::Fields() const {
+  return area().table ? area().table->fields() : std::vector<FieldDef>();
+}
+
+bool WorkAreas::HasField(std::string_view name) const {
+  return area().table && area().table->Field(name) != nullptr;
+}
+
 uint32_t WorkAreas::RECNO() const { return area().table ? area().recno : 0; }
 uint32_t WorkAreas::RECCOUNT() const { return area().table ? area().table->count() : 0; }
 
@@ -420,6 +453,7 @@ void WorkAreas::DBAPPEND() {
   Area& a = area();
   Flush(a);
   a.table->AppendRow(std::string(1, dbf::kLiveFlag));
+  a.has_next = false;
   a.recno = a.table->count();
   a.appended = true;
   a.bof = a.eof = a.found = false;
@@ -439,12 +473,14 @@ void WorkAreas::DBDELETE() {
 // --- Moves -------------------------------------------------------------------
 
 void WorkAreas::SetPastEnd(Area& a) {
+  a.has_next = false;
   a.recno = a.table->count() + 1;
   a.eof = true;
 }
 
 void WorkAreas::GoTop(Area& a) {
   Flush(a);
+  a.has_next = false;
   a.found = false;
   if (OpenIndex* index = a.controlling()) {
     if (index->index.size() > 0) {
@@ -478,11 +514,17 @@ void WorkAreas::Step(Area& a, bool forward, bool* stopped) {
   const KeyIndex& keys = index->index;
   if (forward) {
     if (a.past_end()) return;
+    if (a.has_next) {
+      a.has_next = false;
+      a.recno = a.next_recno == 0 ? a.table->count() + 1 : a.next_recno;
+      return;
+    }
     auto it = keys.Find(a.recno);
     if (it != keys.end()) ++it;
     a.recno = it == keys.end() ? a.table->count() + 1 : it->recno;
     return;
   }
+  a.has_next = false;
   auto it = a.past_end() ? keys.end() : keys.Find(a.recno);
   if (it == keys.begin() || (it == keys.end() && !a.past_end())) {
     *stopped = true;
@@ -813,6 +855,7 @@ bool WorkAreas::DBSEEK(std::string_view text) {
     a.bof = a.table->count() == 0;
     return false;
   }
+  a.has_next = false;
   a.recno = it->recno;
   a.found = true;
   a.bof = a.eof = false;

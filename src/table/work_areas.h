@@ -78,6 +78,9 @@ class WorkAreas {
   void Store(std::string_view name, const char* value) { Store(name, std::string_view(value)); }
   void Store(std::string_view name, const text::Number& value);
   // The current record number (count + 1 past the end) and the count.
+  // The fields of the current table (none when the area is empty).
+  std::vector<FieldDef> Fields() const;
+  bool HasField(std::string_view name) const;
   uint32_t RECNO() const;
   uint32_t RECCOUNT() const;
   bool Deleted();
