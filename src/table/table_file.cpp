@@ -49,8 +49,8 @@ bool FieldHolds(std::string_view row, const FieldDef& field, std::string_view ne
 
 }  // namespace
 
-TableFile::TableFile(text::FileSystem& fs, std::string name, std::vector<FieldDef> fields)
-    : fs_(fs), name_(std::move(name)), fields_(std::move(fields)) {
+TableFile::TableFile(std::string name, std::vector<FieldDef> fields)
+    : name_(std::move(name)), fields_(std::move(fields)) {
   record_length_ = 1;
   bool memo = false;
   for (FieldDef& field : fields_) {
@@ -68,7 +68,7 @@ text::Status TableFile::Create(text::FileSystem& fs, std::string_view name,
                                std::vector<FieldDef> fields, std::unique_ptr<TableFile>* out,
                                std::string* failed_name) {
   std::unique_ptr<TableFile> table(
-      new TableFile(fs, WithExtension(name, ".dbf"), std::move(fields)));
+      new TableFile(WithExtension(name, ".dbf"), std::move(fields)));
   text::Status status;
   table->dbf_ = fs.Create(table->name_, &status);
   if (!table->dbf_) {
@@ -164,7 +164,7 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
     }
     fields.push_back(std::move(field));
   }
-  std::unique_ptr<TableFile> table(new TableFile(fs, file_name, std::move(fields)));
+  std::unique_ptr<TableFile> table(new TableFile(file_name, std::move(fields)));
   if (table->record_length_ != record_length) return text::Status::Error("corruption");
   table->version_ = version;
   table->header_length_ = header_length;

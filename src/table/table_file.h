@@ -74,13 +74,12 @@ class TableFile {
   text::Status Close();
 
  private:
-  TableFile(text::FileSystem& fs, std::string name, std::vector<FieldDef> fields);
+  TableFile(std::string name, std::vector<FieldDef> fields);
   text::Status WriteHeader();
   text::Status WriteMemoHeader();
   void FlushRows();
   bool held(uint32_t recno) const { return recno > disk_count_; }
 
-  text::FileSystem& fs_;
   std::string name_;
   std::vector<FieldDef> fields_;
   uint8_t version_ = 0;

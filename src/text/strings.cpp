@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <string.h>  // memmem
 #include <limits>
 #include <system_error>
 
@@ -29,11 +30,22 @@ size_t StartIndex(size_t length, int64_t start) {
   return index < 0 ? 0 : static_cast<size_t>(index);
 }
 
+// The 0-based index of the first occurrence of a non-empty needle in text
+// at or behind from, or npos.  memmem runs in linear time on any input,
+// where string_view::find can take needle-length times text-length steps
+// on texts of near misses.
+size_t Find(std::string_view text, std::string_view needle, size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+}
+
 }  // namespace
 
 int64_t AT(std::string_view needle, std::string_view text) {
   if (needle.empty() || needle.size() > text.size()) return 0;
-  size_t at = text.find(needle);
+  size_t at = Find(text, needle, 0);
   return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
 
@@ -73,7 +85,7 @@ std::string STRTRAN(std::string_view text, std::string_view search, std::string_
   out.reserve(text.size());
   size_t from = 0;
   for (;;) {
-    size_t at = text.find(search, from);
+    size_t at = Find(text, search, from);
     if (at == std::string_view::npos) break;
     out.append(text.substr(from, at - from));
     out.append(replacement);

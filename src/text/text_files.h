@@ -33,7 +33,10 @@ class TextFiles {
   // length and, beyond the bytes read, its old contents.  A count larger
   // than the buffer, or an invalid handle, reads nothing and gives 0.
   int64_t FREAD(int handle, std::string& buffer, int64_t count);
-  // Writes text, or its first count bytes when 0 <= count < its length.
+  // Writes text, or its first count bytes when 0 <= count < its length
+  // (a negative count writes the whole text), and gives the bytes written:
+  // fewer on a full disk, 0 for an invalid handle.  A write of 0 bytes
+  // writes nothing and makes the current position the end of the file.
   int64_t FWRITE(int handle, std::string_view text);
   int64_t FWRITE(int handle, std::string_view text, int64_t count);
   bool FCLOSE(int handle);

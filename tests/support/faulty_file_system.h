@@ -1,0 +1,99 @@
+// A FileSystem for tests that passes every call to a real one (by default
+// the POSIX file system, so files land in the working directory) and can
+// be told to fail some of them, the way a disk or a permission would:
+//
+//   FaultyFileSystem fs;
+//   fs.FailCreate("list0.txt", EACCES);        // every Create of that name
+//   fs.FailCreate("temp.txt", EACCES, 2);      // only the next two, then it works
+//   fs.FailOpen("r2.htm", EACCES);             // OpenRead and OpenReadWrite
+//   fs.FailRemove("old.dbf", EBUSY);
+//   fs.FailReads("r3.htm", EIO);               // opens, then every read fails
+//   fs.SetWriteBudget(1000);                   // a disk with 1000 bytes free
+//
+// The write budget counts the bytes written through every file of this
+// file system from the moment it is set; the write that crosses it writes
+// only what is left and then fails with ENOSPC, like a full disk, and so
+// does every later write (until the budget is set again or cleared).
+// Truncation is not counted.
+//
+// A failure that is made up here looks to the code under test exactly like
+// a real one: the call returns nullptr (with the status and its errno), a
+// read or write returns fewer bytes and File::status() tells why, and write
+// failures are noted in write_failures() as the POSIX file system notes
+// them (a failed create, a failed or short write).  Real failures of the
+// wrapped file system are noted there too.
+//
+// Counters tell how often a name was asked for, e.g. how often the code
+// tried to create a file before it gave up.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text/file_system.h"
+
+namespace patdb::test_support {
+
+class FaultyFileSystem final : public text::FileSystem {
+ public:
+  // Wraps the POSIX file system.
+  FaultyFileSystem();
+  // Wraps another one (kept alive by this object).
+  explicit FaultyFileSystem(std::unique_ptr<text::FileSystem> inner);
+  ~FaultyFileSystem() override;
+
+  // Create(name) fails with os_error; times < 0: always, else only the
+  // next `times` calls (a later Create of the name then works).
+  void FailCreate(std::string name, int os_error, int times = -1);
+  // OpenRead(name) and OpenReadWrite(name) fail with os_error.
+  void FailOpen(std::string name, int os_error, int times = -1);
+  // Remove(name) fails with os_error and leaves the file.
+  void FailRemove(std::string name, int os_error, int times = -1);
+  // Files of that name open, but every read returns 0 bytes with os_error.
+  void FailReads(std::string name, int os_error);
+  // At most `bytes` more bytes are written, over all files; nullopt: no limit.
+  void SetWriteBudget(std::optional<uint64_t> bytes);
+  // Forgets every planned failure (the counters stay).
+  void Heal();
+
+  // How often each operation was asked for a name (failed calls included).
+  int create_calls(std::string_view name) const;
+  int open_calls(std::string_view name) const;
+  int remove_calls(std::string_view name) const;
+
+  bool IsFile(std::string_view name) override;
+  std::unique_ptr<text::File> OpenRead(std::string_view name, text::Status* status) override;
+  std::unique_ptr<text::File> OpenReadWrite(std::string_view name, text::Status* status) override;
+  std::unique_ptr<text::File> Create(std::string_view name, text::Status* status) override;
+  text::Status Remove(std::string_view name) override;
+
+ private:
+  class FaultyFile;
+  struct Plan {
+    int os_error = 0;
+    int times = -1;  // < 0: every call
+  };
+  using Plans = std::map<std::string, Plan, std::less<>>;
+  using Counts = std::map<std::string, int, std::less<>>;
+
+  // The planned failure of this call, if any (and uses one of its times).
+  static std::optional<int> Take(Plans& plans, std::string_view name);
+  static void Count(Counts& counts, std::string_view name);
+  std::unique_ptr<text::File> Wrap(std::unique_ptr<text::File> file, std::string_view name);
+  // Copies the write failures that the wrapped file system has noted since
+  // the last call into this one's list.
+  void PullInnerFailures();
+
+  std::unique_ptr<text::FileSystem> inner_;
+  size_t inner_failures_seen_ = 0;
+  Plans create_failures_, open_failures_, remove_failures_;
+  std::map<std::string, int, std::less<>> read_failures_;
+  std::optional<uint64_t> write_budget_;
+  Counts creates_, opens_, removes_;
+};
+
+}  // namespace patdb::test_support
