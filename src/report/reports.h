@@ -8,11 +8,13 @@
 
 namespace patdb::report {
 
-// list0.txt and list.txt from ti.
+// list0.txt and list.txt from ti; ti is left open in area 1.
 void PatentList(table::WorkAreas& areas, text::TextFiles& files, text::Console& console);
-// words, temp2, city2.ntx, temp.txt and cit_inv.txt.
+// words, temp2, city2.ntx, temp.txt and cit_inv.txt; closes all areas.
 void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& console);
-// WORDCOUNT, FWORDCOUNT and PATCOUNT in words.
+// WORDCOUNT, FWORDCOUNT and PATCOUNT in words.  Leaves the areas as its
+// second pass has them, temp2 in area 2 ordered by nr (page key and
+// place), for the final tidy of the run.
 void PlaceStats(table::WorkAreas& areas);
 
 }  // namespace patdb::report

@@ -1,0 +1,48 @@
+#include "report/finishing_copy.h"
+
+#include <cstdint>
+#include <string>
+
+#include "text/strings.h"
+
+namespace patdb::report {
+
+namespace {
+
+constexpr int64_t kBlock = 512;
+constexpr std::string_view kLineEnd = "\r\n";
+
+}  // namespace
+
+// Only the leading line end is dropped.  Looking for line ends among the
+// first bytes and trimming blanks there would also eat a blank that ends
+// a short first line («X TX, US») or the line end of an empty first line
+// (a patent without a number), and the list would no longer match its
+// table line for line.
+void FinishingCopy(text::TextFiles& files, std::string_view vinp, std::string_view vout) {
+  // Open the source; the target is made anew.
+  int infile = files.FOPEN(vinp);
+  files.FERASE(vout);
+  int outfile = files.FCREATE(vout);
+
+  // Head: the first two bytes, dropped when they are the leading line end.
+  std::string buffer = text::SPACE(kLineEnd.size());
+  int64_t v1 = files.FREAD(infile, buffer, static_cast<int64_t>(kLineEnd.size()));
+  bool leading_line_end = v1 == static_cast<int64_t>(kLineEnd.size()) && buffer == kLineEnd;
+  if (!leading_line_end && v1 > 0) files.FWRITE(outfile, buffer, v1);
+
+  // Body: every further byte as it is, block by block, until a short block.
+  if (v1 == static_cast<int64_t>(kLineEnd.size())) {
+    do {
+      buffer = text::SPACE(kBlock);
+      v1 = files.FREAD(infile, buffer, kBlock);
+      int64_t v2 = v1;
+      if (v2 > 0) files.FWRITE(outfile, buffer, v2);
+    } while (v1 == kBlock);
+  }
+
+  files.FCLOSE(infile);
+  files.FCLOSE(outfile);
+}
+
+}  // namespace patdb::report
