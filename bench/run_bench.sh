@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# Whole-run timing of patdb against a floor: reading every page once and
+# writing one file (cat).  One command does everything:
+#
+#   bench/run_bench.sh
+#
+# It builds the release binaries (patdb and gen_corpus), generates corpora of
+# 1,000, 10,000 and 20,000 invented pages in a scratch folder, times for each
+# size the floor `cat r*.htm > all.txt` and the whole patdb run with GNU
+# time (wall clock and peak resident memory; each run twice, the faster one
+# kept, so the page cache is warm), and writes bench/RESULTS.md with the
+# table and the speed goals.  The corpora and outputs are deleted afterwards.
+#
+# Settings (environment):
+#   BENCH_DIR   scratch folder for the corpora, outside the repository
+#               (default /tmp/patdb-bench)
+#   SIZES       page counts to run (default "1000 10000 20000")
+#   SEED        corpus seed (default 1)
+#   RUNS        timed runs per command and size, the fastest kept (default 2)
+#   BUILD_DIR   build folder, relative to the repository (default build-release)
+#   RESULTS     the results file (default bench/RESULTS.md)
+#   TIMEOUT     longest allowed patdb run in seconds (default 3600)
+#   KEEP=1      keep the corpora and all outputs
+#
+# Disk: a corpus of N pages needs about N x 80 KB for the pages, as much
+# again for the r<k>.txt copies, as much again for the floor's all.txt, and
+# a little for the tables: about 5 GB at 20,000 pages.  The sizes run one
+# after the other and each is deleted before the next (unless KEEP=1).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+
+bench_dir=${BENCH_DIR:-/tmp/patdb-bench}
+sizes=${SIZES:-"1000 10000 20000"}
+seed=${SEED:-1}
+runs=${RUNS:-2}
+build_dir=${BUILD_DIR:-build-release}
+results=${RESULTS:-bench/RESULTS.md}
+timeout_s=${TIMEOUT:-3600}
+keep=${KEEP:-0}
+
+say() { printf '[run_bench] %s\n' "$*" >&2; }
+die() { say "error: $*"; exit 1; }
+
+case "$(realpath -m "$bench_dir")/" in
+  "$repo"/*) die "BENCH_DIR must lie outside the repository ($bench_dir)" ;;
+esac
+
+# --- Tools -----------------------------------------------------------------
+
+if [[ ! -x /usr/bin/time ]]; then
+  say "installing GNU time"
+  apt-get install -y time >/dev/null || { apt-get update >/dev/null && apt-get install -y time >/dev/null; } ||
+    die "/usr/bin/time is missing (apt-get install time)"
+fi
+if ! dpkg -s libbenchmark-dev >/dev/null 2>&1 && [[ ! -f /usr/include/benchmark/benchmark.h ]]; then
+  # The bench folder's micro-benchmarks need Google Benchmark to configure.
+  say "installing Google Benchmark"
+  apt-get install -y libbenchmark-dev >/dev/null ||
+    { apt-get update >/dev/null && apt-get install -y libbenchmark-dev >/dev/null; } ||
+    die "Google Benchmark is missing (apt-get install libbenchmark-dev)"
+fi
+
+# --- Build -----------------------------------------------------------------
+
+say "building patdb and gen_corpus in $build_dir (Release)"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPATDB_TESTS=OFF -DPATDB_BENCH=ON >/dev/null
+cmake --build "$build_dir" --target patdb gen_corpus -j"$(nproc)" >/dev/null
+patdb=$repo/$build_dir/patdb
+gen=$repo/$build_dir/bench/gen_corpus
+[[ -x $patdb && -x $gen ]] || die "build did not produce $patdb and $gen"
+
+# --- Disk ------------------------------------------------------------------
+
+mkdir -p "$bench_dir"
+bench_dir=$(cd "$bench_dir" && pwd)
+need_kb=0
+for n in $sizes; do
+  kb=$((n * 80 * 3 + n * 20 + 100000))  # pages, copies, all.txt, tables, slack
+  if [[ $keep == 1 ]]; then need_kb=$((need_kb + kb)); elif ((kb > need_kb)); then need_kb=$kb; fi
+done
+free_kb=$(df -Pk "$bench_dir" | awk 'NR == 2 { print $4 }')
+say "scratch folder $bench_dir: needs about $((need_kb / 1024)) MB, $((free_kb / 1024)) MB free"
+((free_kb > need_kb)) || die "not enough free disk space in $bench_dir (set BENCH_DIR elsewhere)"
+
+cleanup() {
+  if [[ $keep != 1 ]]; then
+    for n in $sizes; do rm -rf "$bench_dir/pages-$n"; done
+    rm -f "$bench_dir"/*.time "$bench_dir"/*.out "$bench_dir"/*.err
+    rmdir "$bench_dir" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# --- Measuring -------------------------------------------------------------
+
+# GNU time reports the wall clock in hundredths of a second, too coarse for
+# the floor of the small corpora; so each timed command is also clocked in
+# nanoseconds around the call, and that figure is the one kept (the report
+# of GNU time stays beside it in its .time file).  The peak memory comes from
+# GNU time.
+now_ns() { date +%s%N; }
+seconds_since() { awk -v a="$1" -v b="$(now_ns)" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'; }
+rss_kb() { awk -F': ' '/Maximum resident set size/ { print $2 }' "$1"; }
+
+# The record count of a dBase table (bytes 4 to 7 of its header).
+dbf_records() {
+  [[ -f $1 ]] || { echo "-"; return; }
+  od -An -t u4 -j 4 -N 4 "$1" | tr -d ' '
+}
+
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
+
+declare -A bytes cat_s patdb_s patdb_rss patdb_rc ti_count
+for n in $sizes; do
+  dir=$bench_dir/pages-$n
+  rm -rf "$dir"
+  say "generating $n pages into $dir"
+  bytes[$n]=$("$gen" "$dir" "$n" "$seed")
+
+  # The floor reads every page and writes one file.  A glob of 20,000 names
+  # (about 240 KB) fits the argument limit; past half of it, xargs splits.
+  names_bytes=$(( $(cd "$dir" && printf '%s\n' r*.htm | wc -c) + n * 8 ))
+  if ((names_bytes < $(getconf ARG_MAX) / 2)); then
+    floor='cat r*.htm > all.txt'
+  else
+    floor="find . -maxdepth 1 -name 'r*.htm' -print0 | xargs -0 cat > all.txt"
+  fi
+
+  for ((r = 1; r <= runs; r++)); do
+    say "size $n, run $r: floor ($floor)"
+    start=$(now_ns)
+    (cd "$dir" && /usr/bin/time -v -o "$bench_dir/cat-$n-$r.time" bash -c "$floor")
+    took=$(seconds_since "$start")
+    rm -f "$dir/all.txt"
+    cat_s[$n]=$(min "$took" "${cat_s[$n]:-}")
+
+    say "size $n, run $r: patdb"
+    rc=0
+    start=$(now_ns)
+    timeout "$timeout_s" /usr/bin/time -v -o "$bench_dir/patdb-$n-$r.time" "$patdb" -C "$dir" \
+      >"$bench_dir/patdb-$n.out" 2>"$bench_dir/patdb-$n.err" || rc=$?
+    took=$(seconds_since "$start")
+    patdb_rc[$n]=$rc
+    if ((rc != 124)) && grep -q 'Maximum resident' "$bench_dir/patdb-$n-$r.time" 2>/dev/null; then
+      patdb_s[$n]=$(min "$took" "${patdb_s[$n]:-}")
+      patdb_rss[$n]=$(max "$(rss_kb "$bench_dir/patdb-$n-$r.time")" "${patdb_rss[$n]:-}")
+    fi
+    ((rc == 0)) || say "patdb exited with status $rc (see $bench_dir/patdb-$n.err)"
+  done
+  ti_count[$n]=$(dbf_records "$dir/ti.dbf")
+
+  if [[ $keep != 1 ]]; then rm -rf "$dir"; fi
+done
+
+# --- Report ----------------------------------------------------------------
+
+fmt() { awk -v x="$1" -v f="$2" 'BEGIN { if (x == "") print "-"; else printf f, x }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 == 0) print ""; else printf "%.4f", a / b }'; }
+
+goal() {  # goal TEXT VALUE LIMIT: a line of the goals list
+  local text=$1 value=$2 limit=$3
+  if [[ -z $value ]]; then
+    printf -- '- %s: not measured\n' "$text"
+  else
+    awk -v t="$text" -v v="$value" -v l="$limit" \
+      'BEGIN { printf "- %s: %.2f (limit %s) **%s**\n", t, v, l, (v + 0 <= l + 0) ? "met" : "NOT met" }'
+  fi
+}
+
+cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
+mem=$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)
+commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [[ -n $(git -C "$repo" status --porcelain 2>/dev/null) ]]; then commit="$commit (with uncommitted changes)"; fi
+compiler=$(c++ --version 2>/dev/null | head -1)
+
+{
+  echo "# Whole-run timing"
+  echo
+  echo "Written by \`bench/run_bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); reproduce with:"
+  echo
+  echo "    SIZES=\"$sizes\" SEED=$seed bench/run_bench.sh"
+  echo
+  echo "Machine: $(nproc) cores ($cpu), $mem memory; $compiler; commit $commit."
+  echo
+  echo "Corpus: invented pages from \`gen_corpus DIR N $seed\` (40 to 120 KB each)."
+  echo "Floor: \`cat\` of all pages into one file. Each command runs under GNU time (\`/usr/bin/time -v\`);"
+  echo "wall times are clocked in nanoseconds around it, the faster of $runs runs (warm page cache);"
+  echo "peak RSS is GNU time's \"Maximum resident set size\", the largest of the runs."
+  echo
+  echo "| pages | total MB | cat floor wall s | patdb wall s | ratio | pages/s | MB/s | peak RSS MB | exit | ti records |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  for n in $sizes; do
+    mb=$(awk -v b="${bytes[$n]:-0}" 'BEGIN { printf "%.1f", b / 1e6 }')
+    p=${patdb_s[$n]:-}
+    pages_s=""; mb_s=""
+    if [[ -n $p ]] && awk -v p="$p" 'BEGIN { exit !(p + 0 > 0) }'; then
+      pages_s=$(awk -v n="$n" -v p="$p" 'BEGIN { printf "%.0f", n / p }')
+      mb_s=$(awk -v m="$mb" -v p="$p" 'BEGIN { printf "%.1f", m / p }')
+    fi
+    rss_mb=$(awk -v k="${patdb_rss[$n]:-}" 'BEGIN { if (k != "") printf "%.1f", k / 1024 }')
+    echo "| $n | $mb | $(fmt "${cat_s[$n]:-}" %.3f) | $(fmt "$p" %.2f) | $(fmt "$(ratio "$p" "${cat_s[$n]:-}")" %.1f) |" \
+      "$(fmt "$pages_s" %s) | $(fmt "$mb_s" %s) | $(fmt "$rss_mb" %s) | ${patdb_rc[$n]:-} | ${ti_count[$n]:-} |"
+  done
+  echo
+  echo "Goals:"
+  echo
+  goal "patdb over 10,000 pages, in cat floors" "$(ratio "${patdb_s[10000]:-}" "${cat_s[10000]:-}")" 2
+  goal "patdb over 20,000 pages, in 10,000-page runs" "$(ratio "${patdb_s[20000]:-}" "${patdb_s[10000]:-}")" 2.2
+  goal "peak RSS at 20,000 pages, MB" \
+    "$(awk -v k="${patdb_rss[20000]:-}" 'BEGIN { if (k != "") printf "%.1f", k / 1024 }')" 150
+} >"$results"
+
+say "wrote $results"
+cat "$results"
