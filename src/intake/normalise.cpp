@@ -1,6 +1,7 @@
 #include "intake/normalise.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "text/strings.h"
 
@@ -35,49 +36,72 @@ void EmitRepeated(char byte, uint64_t count, const LineEndConverter::Sink& sink)
 // Blanks are settled the same way: they stay unless nothing but blanks
 // follows them to the end of the page.
 void LineEndConverter::Feed(std::string_view piece, const Sink& sink) {
-  size_t i = 0;
-  const size_t n = piece.size();
-  while (i < n) {
-    const char c = piece[i];
-    if (c == '\r') {
-      FlushBlanks(sink);  // a CR follows them: they are not the last bytes
-      size_t j = i + 1;
-      while (j < n && piece[j] == '\r') ++j;
-      pending_crs_ += j - i;
-      i = j;
-    } else if (c == '\n') {
-      FlushBlanks(sink);
-      uint64_t crs = (pending_crs_ + 2) / 2;
-      pending_crs_ = 0;
-      if (crs == 1) {
-        sink("\r\n");
-      } else {
-        EmitRepeated('\r', crs, sink);
-        sink("\n");
-      }
-      ++i;
-    } else {
-      EmitRepeated('\r', (pending_crs_ + 1) / 2, sink);
-      pending_crs_ = 0;
-      // Everything up to the next CR or LF goes out as it is, except blanks
-      // that reach the end of the piece: those may end the page.
-      size_t j = piece.find_first_of("\r\n", i);
-      if (j == std::string_view::npos) j = n;
-      std::string_view span = piece.substr(i, j - i);
-      uint64_t held = 0;
-      if (j == n) {
+  // The converted piece is gathered here and handed on once; only a run
+  // held back from earlier pieces that is too long for that goes out on
+  // its own, in bounded pieces.
+  std::string& out = scratch_;
+  out.clear();
+  auto emit_run = [&](char byte, uint64_t count) {
+    if (count == 0) return;
+    if (count <= kRepeatChunk) {
+      out.append(static_cast<size_t>(count), byte);
+      return;
+    }
+    if (!out.empty()) sink(out);
+    out.clear();
+    EmitRepeated(byte, count, sink);
+  };
+  // Blanks held back are not the page's last bytes once anything follows.
+  auto settle_blanks = [&] {
+    emit_run(' ', pending_blanks_);
+    pending_blanks_ = 0;
+  };
+  const char* p = piece.data();
+  const char* const end = p + piece.size();
+  // The next CR and the next LF, each found once: the scan is linear.
+  auto find = [end](const char* from, char byte) {
+    const void* hit = from < end ? std::memchr(from, byte, static_cast<size_t>(end - from)) : nullptr;
+    return hit ? static_cast<const char*>(hit) : end;
+  };
+  const char* next_cr = find(p, '\r');
+  const char* next_lf = find(p, '\n');
+  while (p < end) {
+    const char* special = std::min(next_cr, next_lf);
+    if (special > p) {
+      // Ordinary bytes go out as they are, except blanks that reach the
+      // end of the piece: those may end the page.
+      std::string_view span(p, static_cast<size_t>(special - p));
+      size_t held = 0;
+      if (special == end) {
         size_t last = span.find_last_not_of(' ');
         held = last == std::string_view::npos ? span.size() : span.size() - last - 1;
-        span.remove_suffix(held);
       }
-      if (!span.empty()) {
-        FlushBlanks(sink);
-        sink(span);
-      }
+      if (held < span.size()) settle_blanks();  // something follows them
+      // A run of CRs before another byte: ceil(k / 2) CRs.
+      emit_run('\r', (pending_crs_ + 1) / 2);
+      pending_crs_ = 0;
+      out.append(span.substr(0, span.size() - held));
       pending_blanks_ += held;
-      i = j;
+      p = special;
+    } else if (*p == '\r') {
+      settle_blanks();
+      const char* q = p;
+      while (q < end && *q == '\r') ++q;
+      pending_crs_ += static_cast<uint64_t>(q - p);
+      p = q;
+      next_cr = find(p, '\r');
+    } else {
+      // A run of CRs before an LF: ceil((k + 1) / 2) CRs, then the LF.
+      settle_blanks();
+      emit_run('\r', (pending_crs_ + 2) / 2);
+      pending_crs_ = 0;
+      out.push_back('\n');
+      ++p;
+      next_lf = find(p, '\n');
     }
   }
+  if (!out.empty()) sink(out);
+  out.clear();
 }
 
 void LineEndConverter::Finish(const Sink& sink) {
@@ -92,11 +116,6 @@ void LineEndConverter::Feed(std::string_view piece, std::string& out) {
 
 void LineEndConverter::Finish(std::string& out) {
   Finish([&out](std::string_view bytes) { out.append(bytes); });
-}
-
-void LineEndConverter::FlushBlanks(const Sink& sink) {
-  EmitRepeated(' ', pending_blanks_, sink);
-  pending_blanks_ = 0;
 }
 
 namespace {
@@ -121,6 +140,11 @@ void CopyPage(text::TextFiles& files, int infile, int outfile, std::string& buff
   };
   LineEndConverter converter;
   auto sink = [&](std::string_view bytes) {
+    if (converted.empty() && bytes.size() >= static_cast<size_t>(kBlock)) {
+      // A whole converted block goes out without another copy.
+      if (writing) writing = files.FWRITE(outfile, bytes) == text::LEN(bytes);
+      return;
+    }
     converted.append(bytes);
     if (text::LEN(converted) >= kBlock) write_out();
   };

@@ -36,10 +36,9 @@ class LineEndConverter {
   void Finish(std::string& out);
 
  private:
-  void FlushBlanks(const Sink& sink);
-
   uint64_t pending_crs_ = 0;     // a run of CRs whose end is not yet known
   uint64_t pending_blanks_ = 0;  // blanks that may be the page's last bytes
+  std::string scratch_;          // the converted piece, reused
 };
 
 // Phase 1 of the run: converts r1.htm, r2.htm, ... to r1.txt, r2.txt, ...

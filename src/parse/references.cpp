@@ -46,7 +46,9 @@ std::string TextBeforeTag(std::string_view line) { return SUBSTR(line, 1, AT("<"
 void UsPatentDocuments(Page& page) {
   table::WorkAreas& areas = page.areas;
   areas.DBSELECTAREA(kData);
-  if (!areas.DBLOCATE([&] { return HoldsUsHeading(LineText(areas)); })) return;
+  if (!areas.LocateContaining("LINE", kUsMarker, [&] { return HoldsUsHeading(LineText(areas)); })) {
+    return;
+  }
   int64_t vref = 1;
   areas.DBSKIP(1);
   while (true) {

@@ -1,5 +1,6 @@
 #include "table/line_import.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "table/dbf_format.h"
@@ -45,6 +46,12 @@ void LineSplitter::Take(std::string_view bytes) {
       return;
     }
     size_t at = static_cast<const char*>(cr) - bytes.data();
+    if (!line_started_ && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+      // A whole line within these bytes goes on without a copy of its own.
+      emit_(bytes.substr(0, std::min(at, width_)));
+      bytes.remove_prefix(at + 2);
+      continue;
+    }
     AddToLine(bytes.substr(0, at));
     line_started_ = true;
     cr_pending_ = true;

@@ -38,6 +38,15 @@ void RowStore::Clear() {
 }
 
 void RowStore::RemoveFlagged(char flag) {
+  size_t flagged = 0;
+  for (const Span& span : rows_) flagged += arena_[span.offset] == flag;
+  if (flagged == 0) return;
+  if (flagged == rows_.size()) {
+    // Emptied, as a scratch table is on every pass: keep the memory for
+    // the next filling.
+    Clear();
+    return;
+  }
   std::string arena;
   std::vector<Span> rows;
   for (const Span& span : rows_) {

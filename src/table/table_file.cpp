@@ -12,6 +12,8 @@ namespace {
 
 // Held rows are written out once they would fill this many bytes.
 constexpr uint64_t kFlushBytes = 1 << 20;
+// The most bytes of a table's file held in memory at a time.
+constexpr size_t kCacheBytes = 32 << 20;
 
 bool HasExtension(std::string_view name) {
   size_t slash = name.find_last_of('/');
@@ -205,12 +207,16 @@ const FieldDef* TableFile::Field(std::string_view name) const {
   return nullptr;
 }
 
+RecordCache& TableFile::cache() {
+  if (!cache_) {
+    cache_ = std::make_unique<RecordCache>(record_length_, header_length_, kCacheBytes);
+  }
+  return *cache_;
+}
+
 std::string_view TableFile::Row(uint32_t recno) {
   if (held(recno)) return held_.Row(recno - disk_count_ - 1);
-  row_buffer_.assign(record_length_, ' ');
-  dbf_->ReadAt(header_length_ + static_cast<uint64_t>(recno - 1) * record_length_,
-               row_buffer_.data(), record_length_);
-  return row_buffer_;
+  return cache().Get(*dbf_, recno, disk_count_);
 }
 
 void TableFile::WriteRow(uint32_t recno, std::string_view bytes) {
@@ -218,10 +224,10 @@ void TableFile::WriteRow(uint32_t recno, std::string_view bytes) {
     held_.Replace(recno - disk_count_ - 1, bytes);
     return;
   }
-  std::string record(bytes.substr(0, record_length_));
-  record.resize(record_length_, ' ');
-  dbf_->WriteAt(header_length_ + static_cast<uint64_t>(recno - 1) * record_length_,
-                record.data(), record.size());
+  char* record = cache().GetForChange(*dbf_, recno, disk_count_);
+  size_t n = std::min<size_t>(bytes.size(), record_length_);
+  std::memcpy(record, bytes.data(), n);
+  std::memset(record + n, ' ', record_length_ - n);
 }
 
 void TableFile::AppendRow(std::string_view bytes) {
@@ -244,8 +250,7 @@ void TableFile::SetDeleted(uint32_t recno) {
     held_.SetFlag(recno - disk_count_ - 1, dbf::kDeletedFlag);
     return;
   }
-  char flag = dbf::kDeletedFlag;
-  dbf_->WriteAt(header_length_ + static_cast<uint64_t>(recno - 1) * record_length_, &flag, 1);
+  cache().GetForChange(*dbf_, recno, disk_count_)[0] = dbf::kDeletedFlag;
 }
 
 void TableFile::Pack() {
@@ -256,6 +261,8 @@ void TableFile::Pack() {
     for (size_t i = 0; i < held_.size(); ++i) all.Append(held_.Row(i));
     held_ = std::move(all);
     disk_count_ = 0;
+    // The file's records are laid out anew from the held ones on closing.
+    if (cache_) cache_->Discard();
   }
   held_.RemoveFlagged(dbf::kDeletedFlag);
   if (count_ != held_.size()) header_dirty_ = true;
@@ -317,7 +324,10 @@ std::string TableFile::ReadMemo(uint32_t block) {
 }
 
 void TableFile::FlushRows() {
-  if (held_.empty() || !dbf_) return;
+  if (!dbf_) return;
+  // The last cached block may end where the new records begin.
+  if (cache_) cache_->Clear(*dbf_);
+  if (held_.empty()) return;
   std::string batch;
   uint64_t offset = header_length_ + static_cast<uint64_t>(disk_count_) * record_length_;
   for (size_t i = 0; i < held_.size(); ++i) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "table/field_codec.h"
+#include "table/record_cache.h"
 #include "table/row_store.h"
 #include "text/file_system.h"
 #include "text/status.h"
@@ -79,6 +80,7 @@ class TableFile {
   text::Status WriteMemoHeader();
   void FlushRows();
   bool held(uint32_t recno) const { return recno > disk_count_; }
+  RecordCache& cache();
 
   std::string name_;
   std::vector<FieldDef> fields_;
@@ -94,7 +96,7 @@ class TableFile {
   std::unique_ptr<text::File> dbt_;
   uint32_t next_memo_block_ = 1;
   bool memo_dirty_ = false;
-  std::string row_buffer_;
+  std::unique_ptr<RecordCache> cache_;  // records of the file, in blocks
 };
 
 }  // namespace patdb::table

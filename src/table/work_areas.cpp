@@ -42,6 +42,8 @@ std::string_view TrimRight(std::string_view text) {
 }
 
 constexpr int kMaxAreas = 255;
+// Text files are imported in blocks of this size.
+constexpr size_t kImportBlock = 1 << 20;
 
 }  // namespace
 
@@ -592,6 +594,11 @@ bool WorkAreas::DBLOCATE(const std::function<bool()>& condition) {
 }
 
 bool WorkAreas::LocateContaining(std::string_view field_name, std::string_view text) {
+  return LocateContaining(field_name, text, nullptr);
+}
+
+bool WorkAreas::LocateContaining(std::string_view field_name, std::string_view text,
+                                 const std::function<bool()>& also) {
   if (!Require("DBLOCATE")) return false;
   Area& a = area();
   const FieldDef* field = FieldOrError(a, field_name);
@@ -599,20 +606,25 @@ bool WorkAreas::LocateContaining(std::string_view field_name, std::string_view t
   if (a.controlling() || field->type == dbf::kTypeMemo) {
     std::string name(field_name);
     std::string needle(text);
-    return DBLOCATE([&] { return text::Contains(needle, Field(name)); });
+    return DBLOCATE([&] { return text::Contains(needle, Field(name)) && (!also || also()); });
   }
   GoTop(a);
-  uint32_t hit = a.table->FindFirstContaining(1, *field, text);
-  if (hit == 0) {
-    SetPastEnd(a);
-    a.found = false;
-    a.bof = a.table->count() == 0;
-    return false;
+  uint32_t from = 1;
+  for (;;) {
+    uint32_t hit = a.table->FindFirstContaining(from, *field, text);
+    if (hit == 0) break;
+    a.recno = hit;
+    a.bof = a.eof = false;
+    if (!also || also()) {
+      a.found = true;
+      return true;
+    }
+    from = hit + 1;
   }
-  a.recno = hit;
-  a.found = true;
-  a.bof = a.eof = false;
-  return true;
+  SetPastEnd(a);
+  a.found = false;
+  a.bof = a.table->count() == 0;
+  return false;
 }
 
 void WorkAreas::DBEVAL(const std::function<void()>& action) { DBEVAL(action, nullptr); }
@@ -885,11 +897,12 @@ void WorkAreas::DBSDF(std::string_view name) {
       index->dirty = true;
     }
   });
-  std::string chunk(1 << 20, '\0');
+  // One buffer for every import of the run: a page is imported per pass.
+  if (import_buffer_.empty()) import_buffer_.resize(kImportBlock);
   for (;;) {
-    size_t n = file->Read(chunk.data(), chunk.size());
+    size_t n = file->Read(import_buffer_.data(), import_buffer_.size());
     if (n == 0) break;
-    lines.Feed(std::string_view(chunk.data(), n));
+    lines.Feed(std::string_view(import_buffer_.data(), n));
   }
   lines.Finish();
   file->Close();

@@ -96,6 +96,10 @@ class WorkAreas {
   // DBLOCATE with the condition "the field contains text", in one scan of
   // the stored bytes.
   bool LocateContaining(std::string_view field, std::string_view text);
+  // DBLOCATE with the condition "the field contains text and `also` holds":
+  // `also` is asked only of the records that contain the text.
+  bool LocateContaining(std::string_view field, std::string_view text,
+                        const std::function<bool()>& also);
   void DBEVAL(const std::function<void()>& action);
   void DBEVAL(const std::function<void()>& action, const std::function<bool()>& condition);
   void DBDELETE();
@@ -148,6 +152,7 @@ class WorkAreas {
   text::Operator& operator_;
   std::vector<std::unique_ptr<Area>> areas_;
   int current_ = 1;
+  std::string import_buffer_;
 };
 
 }  // namespace patdb::table
