@@ -120,47 +120,67 @@ void LineEndConverter::Finish(std::string& out) {
 
 namespace {
 
-// Pages are read, and converted bytes written, in blocks of this size.
-// The result does not depend on it.
-constexpr int64_t kBlock = 64 * 1024;
+// Pages are read, and converted bytes written, in blocks of this size: one
+// read and one write for most pages.  The result does not depend on it.
+constexpr int64_t kBlock = 256 * 1024;
 
-// Copies one page.  The buffer is reused from page to page; only the bytes
-// of the last read are converted, so its old contents do not matter.
-void CopyPage(text::TextFiles& files, int infile, int outfile, std::string& buffer) {
-  std::string converted;
-  converted.reserve(2 * kBlock);
-  bool writing = true;
-  auto write_out = [&] {
-    if (writing && !converted.empty()) {
-      // After a short write (a full disk) nothing more is written, so the
-      // text file holds a clean beginning of the page and no gap.
-      writing = files.FWRITE(outfile, converted) == text::LEN(converted);
+// Copies pages; its buffers serve every page of the run.
+class PageCopier {
+ public:
+  explicit PageCopier(text::TextFiles& files) : files_(files), buffer_(text::SPACE(kBlock)) {
+    converted_.reserve(2 * kBlock);
+  }
+
+  void Copy(int infile, int outfile) {
+    outfile_ = outfile;
+    writing_ = true;
+    converted_.clear();
+    const LineEndConverter::Sink sink = [this](std::string_view bytes) { Take(bytes); };
+    for (;;) {
+      // Only the bytes of the last read are converted, so the buffer's old
+      // contents do not matter.
+      int64_t read = files_.FREAD(infile, buffer_, kBlock);
+      if (read > 0) {
+        converter_.Feed(std::string_view(buffer_).substr(0, static_cast<size_t>(read)), sink);
+      }
+      if (read < kBlock || !writing_) break;  // a short read is the end of the page
     }
-    converted.clear();
-  };
-  LineEndConverter converter;
-  auto sink = [&](std::string_view bytes) {
-    if (converted.empty() && bytes.size() >= static_cast<size_t>(kBlock)) {
+    converter_.Finish(sink);
+    WriteOut();
+  }
+
+ private:
+  void Take(std::string_view bytes) {
+    if (converted_.empty() && bytes.size() >= static_cast<size_t>(kBlock)) {
       // A whole converted block goes out without another copy.
-      if (writing) writing = files.FWRITE(outfile, bytes) == text::LEN(bytes);
+      Write(bytes);
       return;
     }
-    converted.append(bytes);
-    if (text::LEN(converted) >= kBlock) write_out();
-  };
-  for (;;) {
-    int64_t read = files.FREAD(infile, buffer, kBlock);
-    if (read > 0) converter.Feed(std::string_view(buffer).substr(0, static_cast<size_t>(read)), sink);
-    if (read < kBlock || !writing) break;  // a short read is the end of the page
+    converted_.append(bytes);
+    if (text::LEN(converted_) >= kBlock) WriteOut();
   }
-  converter.Finish(sink);
-  write_out();
-}
+  void WriteOut() {
+    Write(converted_);
+    converted_.clear();
+  }
+  void Write(std::string_view bytes) {
+    // After a short write (a full disk) nothing more is written, so the
+    // text file holds a clean beginning of the page and no gap.
+    if (writing_ && !bytes.empty()) writing_ = files_.FWRITE(outfile_, bytes) == text::LEN(bytes);
+  }
+
+  text::TextFiles& files_;
+  std::string buffer_;
+  std::string converted_;
+  LineEndConverter converter_;
+  int outfile_ = -1;
+  bool writing_ = true;
+};
 
 }  // namespace
 
 int64_t NormalisePages(text::TextFiles& files) {
-  std::string buffer = text::SPACE(kBlock);
+  PageCopier copier(files);
   int64_t page = 1;
   for (;; ++page) {
     const std::string number = text::LTRIM(text::TRIM(text::STR(page)));
@@ -172,7 +192,7 @@ int64_t NormalisePages(text::TextFiles& files) {
     int infile = files.FOPEN(page_name);
     files.FERASE(text_name);
     int outfile = files.FCREATE(text_name);
-    if (outfile != -1) CopyPage(files, infile, outfile, buffer);
+    if (outfile != -1) copier.Copy(infile, outfile);
     files.FCLOSE(infile);
     files.FCLOSE(outfile);
   }

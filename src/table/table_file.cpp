@@ -194,6 +194,10 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
 }
 
 const FieldDef* TableFile::Field(std::string_view name) const {
+  // Callers name fields as they are stored, in upper case, nearly always.
+  for (const FieldDef& field : fields_) {
+    if (field.name == name) return &field;
+  }
   for (const FieldDef& field : fields_) {
     if (field.name.size() != name.size()) continue;
     bool same = true;
@@ -292,22 +296,35 @@ uint32_t TableFile::FindFirstContaining(uint32_t from, const FieldDef& field,
 text::Status TableFile::WriteMemo(std::string_view text, uint32_t* block) {
   *block = 0;
   if (text.empty() || !dbt_) return text::Status::Ok();
-  uint32_t at = next_memo_block_;
-  std::string bytes(text);
-  bytes.push_back(static_cast<char>(dbf::kMemoEnd));
-  bytes.push_back(static_cast<char>(dbf::kMemoEnd));
-  size_t written = dbt_->WriteAt(static_cast<uint64_t>(at) * dbf::kMemoBlockSize, bytes.data(),
-                                 bytes.size());
-  if (written != bytes.size()) return dbt_->status();
+  const uint32_t at = next_memo_block_;
+  // Memos are written one behind the other: they go out together.  The
+  // bytes between a memo's end marks and the next block are zero, as in
+  // a file written memo by memo.
+  if (memo_pending_.empty()) memo_pending_first_ = at;
+  memo_pending_.resize(static_cast<size_t>(at - memo_pending_first_) * dbf::kMemoBlockSize, '\0');
+  memo_pending_.append(text);
+  memo_pending_.push_back(static_cast<char>(dbf::kMemoEnd));
+  memo_pending_.push_back(static_cast<char>(dbf::kMemoEnd));
   next_memo_block_ += static_cast<uint32_t>((text.size() + dbf::kMemoBlockSize) / dbf::kMemoBlockSize);
   memo_dirty_ = true;
   *block = at;
+  if (memo_pending_.size() >= kFlushBytes) return FlushMemos();
   return text::Status::Ok();
+}
+
+text::Status TableFile::FlushMemos() {
+  if (memo_pending_.empty() || !dbt_) return text::Status::Ok();
+  size_t written = dbt_->WriteAt(static_cast<uint64_t>(memo_pending_first_) * dbf::kMemoBlockSize,
+                                 memo_pending_.data(), memo_pending_.size());
+  bool complete = written == memo_pending_.size();
+  memo_pending_.clear();
+  return complete ? text::Status::Ok() : dbt_->status();
 }
 
 std::string TableFile::ReadMemo(uint32_t block) {
   std::string out;
   if (!dbt_ || block == 0) return out;
+  FlushMemos();
   uint64_t offset = static_cast<uint64_t>(block) * dbf::kMemoBlockSize;
   char chunk[dbf::kMemoBlockSize];
   for (;;) {
@@ -382,6 +399,7 @@ text::Status TableFile::Close() {
   if (header_dirty_) WriteHeader();
   text::Status status = dbf_->status();
   if (dbt_) {
+    FlushMemos();
     if (memo_dirty_) WriteMemoHeader();
     text::Status memo_status = dbt_->Close();
     if (status.ok()) status = memo_status;

@@ -78,6 +78,7 @@ class TableFile {
   TableFile(std::string name, std::vector<FieldDef> fields);
   text::Status WriteHeader();
   text::Status WriteMemoHeader();
+  text::Status FlushMemos();
   void FlushRows();
   bool held(uint32_t recno) const { return recno > disk_count_; }
   RecordCache& cache();
@@ -95,6 +96,8 @@ class TableFile {
   std::unique_ptr<text::File> dbf_;
   std::unique_ptr<text::File> dbt_;
   uint32_t next_memo_block_ = 1;
+  std::string memo_pending_;         // memos not yet written, from block
+  uint32_t memo_pending_first_ = 0;  // memo_pending_first_ on
   bool memo_dirty_ = false;
   std::unique_ptr<RecordCache> cache_;  // records of the file, in blocks
 };

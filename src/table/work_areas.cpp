@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "table/dbf_format.h"
 #include "table/line_import.h"
@@ -402,18 +403,22 @@ void WorkAreas::Store(std::string_view name, std::string_view value) {
     operator_.Ask(DataTypeError(field->name));
     return;
   }
-  std::string stored;
   if (field->type == dbf::kTypeMemo) {
     uint32_t block = 0;
     text::Status status = a.table->WriteMemo(value, &block);
     if (!status.ok()) return;  // the failed write is on record for the end of the run
     // An empty memo writes nothing and leaves the field blank.
-    stored = block == 0 ? std::string(dbf::kMemoWidth, ' ')
-                        : EncodeNumber(text::Number(static_cast<int64_t>(block)), dbf::kMemoWidth, 0, nullptr);
-  } else {
-    stored = EncodeCharacter(value, field->width);
+    std::string stored =
+        block == 0 ? std::string(dbf::kMemoWidth, ' ')
+                   : EncodeNumber(text::Number(static_cast<int64_t>(block)), dbf::kMemoWidth, 0, nullptr);
+    Buffer(a).replace(field->offset, field->width, stored);
+    return;
   }
-  Buffer(a).replace(field->offset, field->width, stored);
+  // A character field: the text cut, or filled up with blanks.
+  char* at = Buffer(a).data() + field->offset;
+  size_t n = std::min<size_t>(value.size(), field->width);
+  std::memcpy(at, value.data(), n);
+  std::memset(at + n, ' ', field->width - n);
 }
 
 void WorkAreas::Store(std::string_view name, const text::Number& value) {
@@ -901,8 +906,8 @@ void WorkAreas::DBSDF(std::string_view name) {
   if (import_buffer_.empty()) import_buffer_.resize(kImportBlock);
   for (;;) {
     size_t n = file->Read(import_buffer_.data(), import_buffer_.size());
-    if (n == 0) break;
     lines.Feed(std::string_view(import_buffer_.data(), n));
+    if (n < import_buffer_.size()) break;  // the end of the file (or a failed read)
   }
   lines.Finish();
   file->Close();

@@ -8,6 +8,8 @@ namespace {
 
 constexpr char kLineEnd[] = "\r\n";
 constexpr char kEndOfFile = 0x1A;
+// Echoed lines are written in blocks of about this size.
+constexpr size_t kEchoBlock = 64 * 1024;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -46,13 +48,18 @@ void Console::Emit(std::string_view text) {
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
   out_.put('\n');
   if (echo_on_ && echo_) {
-    std::string line;
-    line.reserve(2 + text.size());
-    line.append(kLineEnd).append(text);
-    // A failed write is ignored: the run goes on, and the file system
-    // keeps the failure for the end of the run.
-    echo_end_ += echo_->WriteAt(echo_end_, line.data(), line.size());
+    // Lines are gathered and written in blocks, not one write a line.
+    echo_pending_.append(kLineEnd).append(text);
+    if (echo_pending_.size() >= kEchoBlock) FlushEcho();
   }
+}
+
+void Console::FlushEcho() {
+  if (!echo_ || echo_pending_.empty()) return;
+  // A failed write is ignored: the run goes on, and the file system
+  // keeps the failure for the end of the run.
+  echo_end_ += echo_->WriteAt(echo_end_, echo_pending_.data(), echo_pending_.size());
+  echo_pending_.clear();
 }
 
 void Console::SET(int setting, std::string_view value) {
@@ -65,6 +72,8 @@ void Console::SET(int setting, std::string_view value) {
     case 18: {
       int s = SwitchText(value);
       if (s >= 0) echo_on_ = s == 1;
+      // The file holds every echoed line whenever the echo changes.
+      FlushEcho();
       break;
     }
     case 19:
@@ -89,6 +98,7 @@ void Console::SET(int setting, std::string_view value, bool append) {
 
 void Console::CloseEcho() {
   if (!echo_) return;
+  FlushEcho();
   echo_->WriteAt(echo_end_, &kEndOfFile, 1);
   echo_->Close();
   echo_.reset();

@@ -47,6 +47,7 @@ class Console {
  private:
   // Writes the end-of-file byte to an open echo file and closes it.
   void CloseEcho();
+  void FlushEcho();
   // Makes name the echo file; on failure asks the operator, who may retry,
   // go on without an echo file, or quit.
   void OpenEcho(const std::string& name, bool append);
@@ -60,6 +61,7 @@ class Console {
   std::ostream& out_;
   bool echo_on_ = false;
   std::unique_ptr<File> echo_;
+  std::string echo_pending_;  // echoed bytes not yet written
   uint64_t echo_end_ = 0;  // where the next echoed bytes go
 };
 

@@ -29,15 +29,18 @@ class PosixFile final : public File {
   size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
     size_t done = 0;
     while (fd_ >= 0 && done < count) {
-      ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, count - done,
+      const size_t want = count - done;
+      ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, want,
                           static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         Fail("read error", errno, /*write=*/false);
         break;
       }
-      if (n == 0) break;
       done += static_cast<size_t>(n);
+      // A read of an ordinary file comes back short only at its end:
+      // asking again would just return nothing.
+      if (static_cast<size_t>(n) < want) break;
     }
     return done;
   }
@@ -138,8 +141,9 @@ class PosixFileSystem final : public FileSystem {
       // files ignore the flag.
       fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
+    if (fd >= 0 && (flags & O_ACCMODE) == O_RDONLY) {
       // A directory opens for reading on POSIX; it is no file for the run.
+      // (Opening one for writing fails by itself.)
       struct stat st;
       if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
         ::close(fd);
