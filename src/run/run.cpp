@@ -2,6 +2,9 @@
 
 #include <ostream>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "intake/normalise.h"
 #include "parse/page_loop.h"
@@ -33,6 +36,49 @@ void FinalTidy(RunState& state) {
   state.console.SET(19, "");
 }
 
+bool EndsWith(std::string_view name, std::string_view ending) {
+  return name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending;
+}
+
+// The file that goes with a file the run could not write: the other file
+// of a table and its memo file ("ti.dbf" and "ti.dbt"), and the finished
+// list copied from a first draft; "" for any other file.
+std::string GoesWith(std::string_view name) {
+  if (name == "list0.txt") return "list.txt";
+  if (name == "temp.txt") return "cit_inv.txt";
+  std::string stem(name.substr(0, name.size() - 4));
+  if (EndsWith(name, ".dbf")) return stem + ".dbt";
+  if (EndsWith(name, ".dbt")) return stem + ".dbf";
+  return "";
+}
+
+// A run must not look like a success over files it could not write, and a
+// table, index or list it could not write completely must not look
+// complete: once everything is closed, each such file is named and
+// removed, and with it the file that goes with it.  The run writes no
+// page, so it removes none, whatever has been noted against its name.
+// Returns 1 when a write failed, else `status`.
+int RemoveUnwrittenFiles(RunState& state, std::ostream& errors, int status) {
+  std::vector<text::WriteFailure> failed;
+  std::set<std::string> named;
+  for (const text::WriteFailure& failure : state.fs.write_failures()) {
+    if (named.insert(failure.name).second) failed.push_back(failure);
+  }
+  for (const text::WriteFailure& failure : failed) {
+    if (!EndsWith(failure.name, ".htm")) state.fs.Remove(failure.name);
+    errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
+           << (state.fs.IsFile(failure.name) ? " (not removed)" : " (removed)") << '\n';
+  }
+  for (const text::WriteFailure& failure : failed) {
+    std::string other = GoesWith(failure.name);
+    if (other.empty() || named.count(other) > 0 || !state.fs.IsFile(other)) continue;
+    state.fs.Remove(other);
+    errors << "patdb: removed " << other << " too (" << failure.name << " could not be written)"
+           << '\n';
+  }
+  return failed.empty() ? status : 1;
+}
+
 }  // namespace
 
 int MAIN(RunState& state, std::ostream& errors) {
@@ -53,19 +99,22 @@ int MAIN(RunState& state, std::ostream& errors) {
     report::PlaceStats(state.areas);                             // 7
     FinalTidy(state);                                            // 8
   } catch (const text::QuitRun& quit) {
+    // data, the scratch table of the page loop, is held in memory: its
+    // records are dropped, not written out on closing (the 7,691 bytes
+    // of each line of a big page would make gigabytes), and its file
+    // goes, as after the page loop.
+    state.areas.DBSELECTAREA(1);
+    if (state.areas.HasField("LINE")) {
+      state.areas.DBEVAL([&] { state.areas.DBDELETE(); });
+      state.areas.DBPACK();
+    }
     // Leave no file half-written behind.
     state.areas.DBCLOSEALL();
+    state.files.FERASE("data.dbf");
     state.console.SET(19, "");
-    return quit.status;
+    return RemoveUnwrittenFiles(state, errors, quit.status);
   }
-  // A run that could not write a file must not look like a success.
-  std::set<std::string> named;
-  for (const text::WriteFailure& failure : state.fs.write_failures()) {
-    if (!named.insert(failure.name).second) continue;
-    errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
-           << '\n';
-  }
-  return named.empty() ? 0 : 1;
+  return RemoveUnwrittenFiles(state, errors, 0);
 }
 
 }  // namespace patdb::run

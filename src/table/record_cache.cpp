@@ -34,9 +34,11 @@ RecordCache::Block& RecordCache::Load(text::File& file, uint32_t recno, uint32_t
     // A file cut short reads as blank records.
     std::memset(block.bytes.get() + read, ' ', size - read);
     held_bytes_ += size;
-    it = blocks_.emplace(index, std::move(block)).first;
+    uses_.push_front(index);
+    block.use = uses_.begin();
+    return blocks_.emplace(index, std::move(block)).first->second;
   }
-  it->second.used = ++clock_;
+  uses_.splice(uses_.begin(), uses_, it->second.use);
   return it->second;
 }
 
@@ -71,11 +73,11 @@ void RecordCache::Clear(text::File& file) {
 void RecordCache::MakeRoom(text::File& file) {
   const size_t block_bytes = static_cast<size_t>(per_block_) * record_length_;
   while (!blocks_.empty() && held_bytes_ + block_bytes > budget_) {
-    auto oldest = std::min_element(blocks_.begin(), blocks_.end(), [](const auto& a, const auto& b) {
-      return a.second.used < b.second.used;
-    });
+    // The block used longest ago goes.
+    auto oldest = blocks_.find(uses_.back());
     Write(file, oldest->first, oldest->second);
     held_bytes_ -= static_cast<size_t>(oldest->second.records) * record_length_;
+    uses_.pop_back();
     blocks_.erase(oldest);
   }
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -30,14 +31,18 @@ class RecordCache {
   // Writes back and forgets every block.
   void Clear(text::File& file);
   // Forgets every block without writing anything.
-  void Discard() { blocks_.clear(); held_bytes_ = 0; }
+  void Discard() {
+    blocks_.clear();
+    uses_.clear();
+    held_bytes_ = 0;
+  }
 
  private:
   struct Block {
     std::unique_ptr<char[]> bytes;
     uint32_t records = 0;  // records of the file in this block
     bool dirty = false;
-    uint64_t used = 0;     // the last use, for choosing what to drop
+    std::list<uint32_t>::iterator use;  // its place in uses_
   };
   Block& Load(text::File& file, uint32_t recno, uint32_t records);
   void Write(text::File& file, uint32_t index, Block& block);
@@ -48,8 +53,8 @@ class RecordCache {
   uint32_t per_block_;  // records a block
   size_t budget_;
   size_t held_bytes_ = 0;
-  uint64_t clock_ = 0;
   std::unordered_map<uint32_t, Block> blocks_;
+  std::list<uint32_t> uses_;  // block numbers, the most recently used first
 };
 
 }  // namespace patdb::table

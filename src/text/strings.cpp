@@ -31,11 +31,15 @@ size_t StartIndex(size_t length, int64_t start) {
 }
 
 // The 0-based index of the first occurrence of a non-empty needle in text
-// at or behind from, or npos.  memmem runs in linear time on any input,
-// where string_view::find can take needle-length times text-length steps
-// on texts of near misses.
+// at or behind from, or npos.  A short needle is found by a scan for its
+// first byte and a compare, which is fast on the short lines the parsers
+// cut and costs at most the needle's length per byte on texts of near
+// misses; a long needle goes to memmem, which is linear on any input.
+constexpr size_t kShortNeedle = 64;
+
 size_t Find(std::string_view text, std::string_view needle, size_t from) {
   if (from > text.size()) return std::string_view::npos;
+  if (needle.size() <= kShortNeedle) return text.find(needle, from);
   const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
   return hit == nullptr ? std::string_view::npos
                         : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
