@@ -43,30 +43,55 @@ bool HoldsUsHeading(std::string_view line) {
 // leading blanks kept; empty when the line holds no "<".
 std::string TextBeforeTag(std::string_view line) { return SUBSTR(line, 1, AT("<", line) - 1); }
 
-void UsPatentDocuments(Page& page) {
+// The two lists of patent documents are read by one scan; they differ
+// in the line that starts an entry, in how its number is cut out, in the
+// first running number and in the US flag.
+struct DocumentList {
+  std::string_view entry_mark;               // a line holding it starts an entry
+  std::string (*number)(std::string_view);   // the number from that line
+  int64_t first_refnr;
+  const char* us;
+};
+
+// The number of a US entry: the link text, behind the ">" that closes the
+// link tag and before the next "<" (cut to 25 by the store).
+std::string UsNumber(std::string_view line) {
+  std::string vline = LTRIM(line);
+  vline = SUBSTR(vline, AT("href", vline));
+  vline = SUBSTR(vline, AT(">", vline) + 1);
+  return SUBSTR(vline, 1, AT("<", vline) - 1);
+}
+
+// The number of a foreign entry: from six bytes behind the start of
+// "=left" (past the ">" that closes the cell tag) up to the next "<", cut
+// to 20.
+std::string ForeignNumber(std::string_view line) {
+  std::string vline = LTRIM(line);
+  vline = SUBSTR(vline, AT("=left", vline) + 6);
+  std::string vpatnr = SUBSTR(vline, 1, AT("<", vline) - 1);
+  return SUBSTR(vpatnr, 1, 20);
+}
+
+constexpr DocumentList kUsDocuments = {"<a href=", UsNumber, 1, "Y"};
+constexpr DocumentList kForeignDocuments = {"=left", ForeignNumber, 1001, "N"};
+
+// Scans from the line below the marker line (the current record of data)
+// to the first blank line.  An entry is three lines: its first line, the
+// date, the name; the date and name lines are read without a test.
+void ScanDocuments(Page& page, const DocumentList& list) {
   table::WorkAreas& areas = page.areas;
-  areas.DBSELECTAREA(kData);
-  if (!areas.LocateContaining("LINE", kUsMarker, [&] { return HoldsUsHeading(LineText(areas)); })) {
-    return;
-  }
-  int64_t vref = 1;
+  int64_t vref = list.first_refnr;
   areas.DBSKIP(1);
   while (true) {
     std::string line = LineText(areas);
     // The list ends at the first blank line or at the end of the page.
     if (text::IsBlank(line) || areas.EOF_()) break;
-    // Only a line with a link starts an entry.
-    if (!text::Contains("<a href=", line)) {
+    // Only an entry's first line starts an entry.
+    if (!text::Contains(list.entry_mark, line)) {
       areas.DBSKIP(1);
       continue;
     }
-    // Number: the link text, behind the ">" that closes the link tag and
-    // before the next "<".
-    std::string vline = LTRIM(line);
-    vline = SUBSTR(vline, AT("href", vline));
-    vline = SUBSTR(vline, AT(">", vline) + 1);
-    std::string vpatnr = SUBSTR(vline, 1, AT("<", vline) - 1);
-    // Date and name: the next two lines, taken without a test.
+    std::string vpatnr = list.number(line);
     areas.DBSKIP(1);
     std::string vdate = TextBeforeTag(LineText(areas));
     areas.DBSKIP(1);
@@ -74,7 +99,7 @@ void UsPatentDocuments(Page& page) {
     areas.DBSELECTAREA(kPatref);
     areas.DBAPPEND();
     areas.Store("NR", page.VNR);
-    areas.Store("US", "Y");
+    areas.Store("US", list.us);
     areas.Store("REFNR", text::Number(vref));
     areas.Store("PATNR", vpatnr);
     areas.Store("DATE", vdate);
@@ -86,43 +111,18 @@ void UsPatentDocuments(Page& page) {
   }
 }
 
-void ForeignPatentDocuments(Page& page) {
+void UsPatentDocuments(Page& page) {
   table::WorkAreas& areas = page.areas;
-  if (!FindMarkerLine(areas, "Foreign Patent Documents")) return;
-  int64_t vref = 1001;
-  areas.DBSKIP(1);
-  while (true) {
-    std::string line = LineText(areas);
-    // The list ends at the first blank line or at the end of the page.
-    if (text::IsBlank(line) || areas.EOF_()) break;
-    // Only a left-aligned cell starts an entry.
-    if (!text::Contains("=left", line)) {
-      areas.DBSKIP(1);
-      continue;
-    }
-    // Number: from six bytes behind the start of "=left" (past the ">"
-    // that closes the cell tag) up to the next "<".
-    std::string vline = LTRIM(line);
-    vline = SUBSTR(vline, AT("=left", vline) + 6);
-    std::string vpatnr = SUBSTR(vline, 1, AT("<", vline) - 1);
-    // Date and name: the next two lines, taken without a test.
-    areas.DBSKIP(1);
-    std::string vdate = TextBeforeTag(LineText(areas));
-    areas.DBSKIP(1);
-    std::string vname = TextBeforeTag(LineText(areas));
-    areas.DBSELECTAREA(kPatref);
-    areas.DBAPPEND();
-    areas.Store("NR", page.VNR);
-    areas.Store("US", "N");
-    areas.Store("REFNR", text::Number(vref));
-    areas.Store("PATNR", SUBSTR(vpatnr, 1, 20));
-    areas.Store("DATE", vdate);
-    areas.Store("NAME", SUBSTR(vname, 1, 50));
-    vref = vref + 1;
-    // Go on with the line after the name.
-    areas.DBSELECTAREA(kData);
-    areas.DBSKIP(1);
+  areas.DBSELECTAREA(kData);
+  if (!areas.LocateContaining("LINE", kUsMarker, [&] { return HoldsUsHeading(LineText(areas)); })) {
+    return;
   }
+  ScanDocuments(page, kUsDocuments);
+}
+
+void ForeignPatentDocuments(Page& page) {
+  if (!FindMarkerLine(page.areas, "Foreign Patent Documents")) return;
+  ScanDocuments(page, kForeignDocuments);
 }
 
 // Appends one litref row: the text cut to 254, and the whole text in the

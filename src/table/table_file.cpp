@@ -5,25 +5,18 @@
 #include <ctime>
 
 #include "table/dbf_format.h"
+#include "text/file_names.h"
 
 namespace patdb::table {
 
 namespace {
 
+using text::WithExtension;
+
 // Held rows are written out once they would fill this many bytes.
 constexpr uint64_t kFlushBytes = 1 << 20;
 // The most bytes of a table's file held in memory at a time.
 constexpr size_t kCacheBytes = 32 << 20;
-
-bool HasExtension(std::string_view name) {
-  size_t slash = name.find_last_of('/');
-  size_t dot = name.find_last_of('.');
-  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-}
-
-std::string WithExtension(std::string_view name, std::string_view extension) {
-  return HasExtension(name) ? std::string(name) : std::string(name) + std::string(extension);
-}
 
 std::string MemoName(const std::string& table_name) {
   size_t dot = table_name.find_last_of('.');

@@ -7,21 +7,14 @@
 #include "table/dbf_format.h"
 #include "table/line_import.h"
 #include "table/store_errors.h"
+#include "text/file_names.h"
 #include "text/strings.h"
 
 namespace patdb::table {
 
 namespace {
 
-bool HasExtension(std::string_view name) {
-  size_t slash = name.find_last_of('/');
-  size_t dot = name.find_last_of('.');
-  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-}
-
-std::string WithExtension(std::string_view name, std::string_view extension) {
-  return HasExtension(name) ? std::string(name) : std::string(name) + std::string(extension);
-}
+using text::WithExtension;
 
 std::string Upper(std::string_view text) {
   std::string out(text);

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "text/file_names.h"
+
 namespace patdb::text {
 
 namespace {
@@ -12,13 +14,6 @@ constexpr char kEndOfFile = 0x1A;
 constexpr size_t kEchoBlock = 64 * 1024;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-// True when the last part of the name (behind the last "/") holds a ".".
-bool HasExtension(std::string_view name) {
-  size_t slash = name.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  return last.find('.') != std::string_view::npos;
-}
 
 }  // namespace
 
