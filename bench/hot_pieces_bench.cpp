@@ -1,0 +1,130 @@
+// The pieces the profile of a whole run names, one by one: the line-end
+// conversion of a page, the string operations on a long line, and the
+// writes of a cited-patent record.  (The line import and the marker
+// searches are in data_table_bench, the index upkeep in key_index_bench.)
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "intake/normalise.h"
+#include "table/layouts.h"
+#include "table/work_areas.h"
+#include "text/operator.h"
+#include "text/strings.h"
+
+namespace {
+
+using namespace patdb;
+
+// An invented page of about 80 KB: markup lines and long text lines.
+std::string Page(const char* line_end) {
+  std::string page;
+  for (int i = 0; page.size() < 80'000; ++i) {
+    page += "<TR><TD align=left>" + std::to_string(4000000 + i) + "</TD>" + line_end;
+    page += "The coupling surrounds the outer filter of the device and holds it in place " +
+            std::string(i % 7 * 20, 'x') + line_end;
+  }
+  return page;
+}
+
+void BM_LineEndConversion(benchmark::State& state) {
+  const std::string page = Page(state.range(0) ? "\r\n" : "\n");
+  intake::LineEndConverter converter;
+  size_t out = 0;
+  const intake::LineEndConverter::Sink sink = [&](std::string_view bytes) { out += bytes.size(); };
+  for (auto _ : state) {
+    converter.Feed(page, sink);
+    converter.Finish(sink);
+  }
+  benchmark::DoNotOptimize(out);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_LineEndConversion)->Arg(0)->Arg(1);
+
+void BM_StringOperationsOnALongLine(benchmark::State& state) {
+  // A line filling the 7,690-byte field, its marker near the end.
+  std::string line = std::string(7600, 'a') + "<B>Smith; John</B> (Springfield, IL)</TD></TR>";
+  for (auto _ : state) {
+    std::string vline = text::SUBSTR(line, 2, text::AT("</TD>", line) - 1);
+    std::string vinv = text::SUBSTR(vline, text::AT("<B>", vline) + 3);
+    vinv = text::STRTRAN(vinv, "<B>", "");
+    std::string vcity = text::TRIM(text::SUBSTR(vinv, text::RAT("(", vinv) + 1));
+    benchmark::DoNotOptimize(vcity);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+BENCHMARK(BM_StringOperationsOnALongLine);
+
+class QuietOperator final : public text::Operator {
+ public:
+  text::Choice Ask(const text::RunError&) override { return text::Choice::kDefault; }
+};
+
+void BM_CitedPatentRecordWrites(benchmark::State& state) {
+  std::string dir = std::filesystem::temp_directory_path() / "patdb-bench-XXXXXX";
+  if (!mkdtemp(dir.data())) {
+    state.SkipWithError("mkdtemp");
+    return;
+  }
+  std::filesystem::current_path(dir);
+  auto fs = text::NewPosixFileSystem();
+  text::Settings settings;
+  QuietOperator op;
+  text::TextFiles files(*fs);
+  {
+    table::WorkAreas areas(*fs, settings, op);
+    table::SetUpTables(areas, files);
+    areas.DBSELECTAREA(3);  // patref
+    int64_t refnr = 1;
+    for (auto _ : state) {
+      areas.DBAPPEND();
+      areas.Store("NR", "n12345");
+      areas.Store("US", "Y");
+      areas.Store("REFNR", text::Number(refnr++));
+      areas.Store("PATNR", "4000001");
+      areas.Store("DATE", "Jan., 1980");
+      areas.Store("NAME", "Able et al.");
+    }
+    areas.DBCLOSEALL();
+  }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CitedPatentRecordWrites);
+
+// The page loop's index upkeep: one ti record a page, nr built again
+// and the page's record sought, for every page.
+void BM_IndexBuiltAfterEveryPage(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  std::string dir = std::filesystem::temp_directory_path() / "patdb-bench-XXXXXX";
+  if (!mkdtemp(dir.data())) {
+    state.SkipWithError("mkdtemp");
+    return;
+  }
+  std::filesystem::current_path(dir);
+  auto fs = text::NewPosixFileSystem();
+  text::Settings settings;
+  QuietOperator op;
+  text::TextFiles files(*fs);
+  for (auto _ : state) {
+    table::WorkAreas areas(*fs, settings, op);
+    table::SetUpTables(areas, files);
+    areas.DBSELECTAREA(2);  // ti
+    for (int k = 1; k <= pages; ++k) {
+      const std::string vnr = "n" + std::to_string(k);
+      areas.DBAPPEND();
+      areas.Store("NR", vnr);
+      areas.DBCREATEINDEX("nr", "nr");
+      areas.DBSEEK(vnr);
+    }
+    areas.DBCLOSEALL();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * pages);
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_IndexBuiltAfterEveryPage)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
