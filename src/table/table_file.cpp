@@ -293,14 +293,22 @@ text::Status TableFile::WriteMemo(std::string_view text, uint32_t* block) {
   // Memos are written one behind the other: they go out together.  The
   // bytes between a memo's end marks and the next block are zero, as in
   // a file written memo by memo.
-  if (memo_pending_.empty()) memo_pending_first_ = at;
-  memo_pending_.resize(static_cast<size_t>(at - memo_pending_first_) * dbf::kMemoBlockSize, '\0');
-  memo_pending_.append(text);
-  memo_pending_.push_back(static_cast<char>(dbf::kMemoEnd));
-  memo_pending_.push_back(static_cast<char>(dbf::kMemoEnd));
   next_memo_block_ += static_cast<uint32_t>((text.size() + dbf::kMemoBlockSize) / dbf::kMemoBlockSize);
   memo_dirty_ = true;
   *block = at;
+  static const char kEnd[2] = {static_cast<char>(dbf::kMemoEnd), static_cast<char>(dbf::kMemoEnd)};
+  if (text.size() >= kFlushBytes) {
+    // A long memo goes out as it is, not copied into the batch first.
+    text::Status status = FlushMemos();
+    const uint64_t offset = static_cast<uint64_t>(at) * dbf::kMemoBlockSize;
+    bool complete = dbt_->WriteAt(offset, text.data(), text.size()) == text.size() &&
+                    dbt_->WriteAt(offset + text.size(), kEnd, 2) == 2;
+    return !status.ok() ? status : complete ? text::Status::Ok() : dbt_->status();
+  }
+  if (memo_pending_.empty()) memo_pending_first_ = at;
+  memo_pending_.resize(static_cast<size_t>(at - memo_pending_first_) * dbf::kMemoBlockSize, '\0');
+  memo_pending_.append(text);
+  memo_pending_.append(kEnd, 2);
   if (memo_pending_.size() >= kFlushBytes) return FlushMemos();
   return text::Status::Ok();
 }
