@@ -10,16 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "bench_support.h"
 #include "table/layouts.h"
 #include "table/work_areas.h"
 #include "text/operator.h"
 
 namespace {
-
-class QuietOperator final : public patdb::text::Operator {
- public:
-  patdb::text::Choice Ask(const patdb::text::RunError&) override { return patdb::text::Choice::kDefault; }
-};
 
 std::string MakePage(int lines) {
   std::string page;
@@ -34,17 +30,16 @@ std::string MakePage(int lines) {
 
 void BM_LoadSearchEmpty(benchmark::State& state) {
   const int lines = static_cast<int>(state.range(0));
-  std::string dir = std::filesystem::temp_directory_path() / "patdb-bench-XXXXXX";
-  if (!mkdtemp(dir.data())) {
+  patdb::bench::ScratchFolder folder;
+  if (!folder.ok()) {
     state.SkipWithError("mkdtemp");
     return;
   }
-  std::filesystem::current_path(dir);
   std::string page = MakePage(lines);
   std::ofstream("page.txt", std::ios::binary) << page;
   auto fs = patdb::text::NewPosixFileSystem();
   patdb::text::Settings settings;
-  QuietOperator op;
+  patdb::bench::QuietOperator op;
   patdb::text::TextFiles files(*fs);
   {
     patdb::table::WorkAreas areas(*fs, settings, op);
@@ -60,8 +55,6 @@ void BM_LoadSearchEmpty(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
   }
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoadSearchEmpty)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 

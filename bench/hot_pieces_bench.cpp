@@ -9,6 +9,7 @@
 #include <string>
 
 #include "intake/normalise.h"
+#include "bench_support.h"
 #include "table/layouts.h"
 #include "table/work_areas.h"
 #include "text/operator.h"
@@ -57,21 +58,15 @@ void BM_StringOperationsOnALongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_StringOperationsOnALongLine);
 
-class QuietOperator final : public text::Operator {
- public:
-  text::Choice Ask(const text::RunError&) override { return text::Choice::kDefault; }
-};
-
 void BM_CitedPatentRecordWrites(benchmark::State& state) {
-  std::string dir = std::filesystem::temp_directory_path() / "patdb-bench-XXXXXX";
-  if (!mkdtemp(dir.data())) {
+  bench::ScratchFolder folder;
+  if (!folder.ok()) {
     state.SkipWithError("mkdtemp");
     return;
   }
-  std::filesystem::current_path(dir);
   auto fs = text::NewPosixFileSystem();
   text::Settings settings;
-  QuietOperator op;
+  bench::QuietOperator op;
   text::TextFiles files(*fs);
   {
     table::WorkAreas areas(*fs, settings, op);
@@ -89,8 +84,6 @@ void BM_CitedPatentRecordWrites(benchmark::State& state) {
     }
     areas.DBCLOSEALL();
   }
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_CitedPatentRecordWrites);
 
@@ -98,15 +91,14 @@ BENCHMARK(BM_CitedPatentRecordWrites);
 // and the page's record sought, for every page.
 void BM_IndexBuiltAfterEveryPage(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
-  std::string dir = std::filesystem::temp_directory_path() / "patdb-bench-XXXXXX";
-  if (!mkdtemp(dir.data())) {
+  bench::ScratchFolder folder;
+  if (!folder.ok()) {
     state.SkipWithError("mkdtemp");
     return;
   }
-  std::filesystem::current_path(dir);
   auto fs = text::NewPosixFileSystem();
   text::Settings settings;
-  QuietOperator op;
+  bench::QuietOperator op;
   text::TextFiles files(*fs);
   for (auto _ : state) {
     table::WorkAreas areas(*fs, settings, op);
@@ -122,8 +114,6 @@ void BM_IndexBuiltAfterEveryPage(benchmark::State& state) {
     areas.DBCLOSEALL();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * pages);
-  std::filesystem::current_path("/");
-  std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_IndexBuiltAfterEveryPage)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
