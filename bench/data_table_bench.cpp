@@ -50,10 +50,12 @@ void BM_LoadSearchEmpty(benchmark::State& state) {
       areas.DBPACK();
       areas.DBSDF("page.txt");
       int found = 0;
-      for (int m = 0; m < 20; ++m) found += areas.LocateContaining("LINE", "MARKER" + std::to_string(m));
+      for (int m = 0; m < 20; ++m)
+        found += areas.LocateContaining("LINE", "MARKER" + std::to_string(m));
       benchmark::DoNotOptimize(found);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
   }
 }
 BENCHMARK(BM_LoadSearchEmpty)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -91,32 +91,32 @@ constexpr const char* kCountries[] = {"DE", "FR", "JP", "KR", "NL", "GB", "SE", 
                                       "DE", "JP", "KR", "DE", "FR", "GB", "NL", "IL"};
 
 constexpr const char* kNouns[] = {
-    "housing",   "shaft",    "member",    "plate",     "valve",     "signal",   "circuit",
-    "layer",     "sensor",   "frame",     "lever",     "spring",    "chamber",  "channel",
-    "module",    "controller", "bracket", "coupling",  "surface",   "fluid",    "electrode",
-    "substrate", "filter",   "rotor",     "gear",      "port",      "seal",     "cartridge",
-    "panel",     "beam",     "sleeve",    "terminal",  "conduit",   "actuator", "receiver",
-    "lens",      "nozzle",   "memory",    "register",  "flange",    "hinge",    "cavity",
-    "film",      "pulse",    "converter", "winding",   "piston",    "carrier",  "latch"};
+    "housing",   "shaft",      "member",    "plate",    "valve",   "signal",   "circuit",
+    "layer",     "sensor",     "frame",     "lever",    "spring",  "chamber",  "channel",
+    "module",    "controller", "bracket",   "coupling", "surface", "fluid",    "electrode",
+    "substrate", "filter",     "rotor",     "gear",     "port",    "seal",     "cartridge",
+    "panel",     "beam",       "sleeve",    "terminal", "conduit", "actuator", "receiver",
+    "lens",      "nozzle",     "memory",    "register", "flange",  "hinge",    "cavity",
+    "film",      "pulse",      "converter", "winding",  "piston",  "carrier",  "latch"};
 
 constexpr const char* kAdjectives[] = {
-    "first",      "second",   "upper",     "lower",     "inner",   "outer",      "flexible",
-    "rigid",      "hollow",   "annular",   "elongated", "conductive", "adjustable", "resilient",
-    "porous",     "transparent", "rotatable", "lateral", "central", "thermal",   "movable",
-    "stationary", "tapered",  "planar",    "threaded",  "optical", "digital",    "auxiliary"};
+    "first",      "second",      "upper",     "lower",     "inner",      "outer",      "flexible",
+    "rigid",      "hollow",      "annular",   "elongated", "conductive", "adjustable", "resilient",
+    "porous",     "transparent", "rotatable", "lateral",   "central",    "thermal",    "movable",
+    "stationary", "tapered",     "planar",    "threaded",  "optical",    "digital",    "auxiliary"};
 
 constexpr const char* kVerbs[] = {
-    "holds",         "engages",       "supports",       "receives",     "connects to",
-    "encloses",      "guides",        "drives",         "measures",     "controls",
-    "is coupled to", "seals against", "rotates about",  "extends from", "is mounted on",
-    "is spaced from", "surrounds",    "is biased toward", "covers",     "feeds"};
+    "holds",          "engages",       "supports",         "receives",     "connects to",
+    "encloses",       "guides",        "drives",           "measures",     "controls",
+    "is coupled to",  "seals against", "rotates about",    "extends from", "is mounted on",
+    "is spaced from", "surrounds",     "is biased toward", "covers",       "feeds"};
 
-constexpr const char* kLinks[] = {"so that", "wherein", "whereby", "while", "such that",
-                                  "in which", "and"};
+constexpr const char* kLinks[] = {"so that",   "wherein",  "whereby", "while",
+                                  "such that", "in which", "and"};
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",
-                                   "June",    "July",     "August",    "September",
-                                   "October", "November", "December"};
+constexpr const char* kMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
 
 constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -124,9 +124,10 @@ constexpr const char* kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun"
 constexpr const char* kCompanyEnds[] = {"Inc.", "Corporation", "GmbH", "Co., Ltd.", "B.V.",
                                         "LLC",  "AG",          "S.A.", "Limited",   "Corp."};
 
-constexpr const char* kHeadings[] = {"BACKGROUND OF THE INVENTION", "FIELD OF THE INVENTION",
-                                     "SUMMARY OF THE INVENTION", "BRIEF DESCRIPTION OF THE DRAWINGS",
-                                     "DETAILED DESCRIPTION", "DESCRIPTION OF THE PREFERRED EMBODIMENTS"};
+constexpr const char* kHeadings[] = {
+    "BACKGROUND OF THE INVENTION", "FIELD OF THE INVENTION",
+    "SUMMARY OF THE INVENTION",    "BRIEF DESCRIPTION OF THE DRAWINGS",
+    "DETAILED DESCRIPTION",        "DESCRIPTION OF THE PREFERRED EMBODIMENTS"};
 
 // ---------------------------------------------------------------------------
 // One page.
@@ -188,7 +189,8 @@ class PageWriter {
   }
   // Breaks text into lines of about width characters at blanks; every line
   // after the first gets the indent.
-  std::vector<std::string> Wrap(const std::string& text, std::size_t width, std::string_view indent) {
+  std::vector<std::string> Wrap(const std::string& text, std::size_t width,
+                                std::string_view indent) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -227,7 +229,8 @@ class PageWriter {
     if (dice_.Chance(0.01)) return "LaFayette";
     std::string city = ProperName();
     if (dice_.Chance(0.25)) city += dice_.Pick({"ville", "ton", " Falls", " Park", "burg"});
-    if (dice_.Chance(0.1)) city = std::string(dice_.Pick({"West ", "North ", "New ", "Lake "})) + city;
+    if (dice_.Chance(0.1))
+      city = std::string(dice_.Pick({"West ", "North ", "New ", "Lake "})) + city;
     return city;
   }
   std::string ForeignCity(const std::string& country) {
@@ -305,8 +308,9 @@ void PageWriter::Head() {
   Line("</CENTER>");
   Line("<TABLE WIDTH=\"100%\">");
   Line("<TR><TD ALIGN=\"LEFT\" WIDTH=\"50%\">&nbsp;</TD>");
-  Line("<TD ALIGN=RIGHT VALIGN=BOTTOM WIDTH=50%><FONT SIZE=-1>( <STRONG>1</STRONG></FONT> "
-       "<FONT SIZE=-2>of</FONT> <STRONG><FONT SIZE=-1>1</STRONG> )</FONT></TD></TR></TABLE>");
+  Line(
+      "<TD ALIGN=RIGHT VALIGN=BOTTOM WIDTH=50%><FONT SIZE=-1>( <STRONG>1</STRONG></FONT> "
+      "<FONT SIZE=-2>of</FONT> <STRONG><FONT SIZE=-1>1</STRONG> )</FONT></TD></TR></TABLE>");
   Line("<HR>");
   Line("<TABLE WIDTH=\"100%\">");
   Line("<TR>\t<TD ALIGN=\"LEFT\" WIDTH=\"50%\"><B>United States Patent </B></TD>");
@@ -351,8 +355,9 @@ void PageWriter::TitleAndAbstract() {
 }
 
 void PageWriter::Inventors() {
-  Line("<TABLE WIDTH=\"100%\"> <TR> <TH scope=\"row\" VALIGN=\"TOP\" ALIGN=\"LEFT\" WIDTH=\"10%\">"
-       "Inventors:</TH> <TD ALIGN=\"LEFT\" WIDTH=\"90%\">");
+  Line(
+      "<TABLE WIDTH=\"100%\"> <TR> <TH scope=\"row\" VALIGN=\"TOP\" ALIGN=\"LEFT\" WIDTH=\"10%\">"
+      "Inventors:</TH> <TD ALIGN=\"LEFT\" WIDTH=\"90%\">");
   // Half the patents come from one or two inventors; a few from a dozen.
   std::int64_t count = dice_.Chance(0.5) ? dice_.Between(1, 2) : dice_.Between(1, 12);
   // Teams mostly share a country.
@@ -362,7 +367,8 @@ void PageWriter::Inventors() {
   for (std::int64_t i = 0; i < count; ++i) {
     std::string name = i == 0 ? first_inventor_ : ProperName();
     name += "; " + ProperName();
-    if (dice_.Chance(0.4)) name += std::string(" ") + static_cast<char>('A' + dice_.Between(0, 25)) + ".";
+    if (dice_.Chance(0.4))
+      name += std::string(" ") + static_cast<char>('A' + dice_.Between(0, 25)) + ".";
     if (dice_.Chance(0.04)) name += " (" + ProperName() + ")";
     line += i == 0 ? "<B>" + name + "</B>" : "<B>, " + name + "</B>";
     bool at_home = dice_.Chance(0.9) ? home_team : !home_team;
@@ -432,17 +438,22 @@ void PageWriter::RelatedDocuments() {
   if (!dice_.Chance(0.4)) return;
   std::string rows;
   for (std::int64_t i = dice_.Between(1, 3); i > 0; --i) {
-    rows += "<TR><TD align=center> </TD><TD align=center>" + std::to_string(dice_.Between(8, 12)) + "/" +
-            Number(3) + "," + Number(3) + "</TD><TD align=center>" + dice_.Pick(kShortMonths) + ", " +
-            std::to_string(year_ - 5) + "</TD><TD align=center>" + Number(7) +
-            "</TD><TD align=center>" + dice_.Pick(kShortMonths) + ", " + std::to_string(year_ - 3) +
-            "</TD></TR>";
+    rows += "<TR><TD align=center> </TD><TD align=center>" + std::to_string(dice_.Between(8, 12)) +
+            "/" + Number(3) + "," + Number(3) + "</TD><TD align=center>" +
+            dice_.Pick(kShortMonths) + ", " + std::to_string(year_ - 5) + "</TD><TD align=center>" +
+            Number(7) + "</TD><TD align=center>" + dice_.Pick(kShortMonths) + ", " +
+            std::to_string(year_ - 3) + "</TD></TR>";
   }
-  Line("<HR> <CENTER><B>Related U.S. Patent Documents</B></CENTER> <HR> <TABLE WIDTH=\"100%\"> "
-       "<TR><TD WIDTH=\"7%\"></TD><TD></TD><TD></TD><TD></TD><TD></TD><TD></TD></TR> <TR><TD align=\"left\">");
-  Line("</TD><TD align=center><B><U>Application Number</U></B></TD><TD align=center><B><U>Filing "
-       "Date</U></B></TD><TD align=center><B><U>Patent Number</U></B></TD><TD align=center><B><U>Issue "
-       "Date</U></B></TD></TR>" + rows);
+  Line(
+      "<HR> <CENTER><B>Related U.S. Patent Documents</B></CENTER> <HR> <TABLE WIDTH=\"100%\"> "
+      "<TR><TD WIDTH=\"7%\"></TD><TD></TD><TD></TD><TD></TD><TD></TD><TD></TD></TR> <TR><TD "
+      "align=\"left\">");
+  Line(
+      "</TD><TD align=center><B><U>Application Number</U></B></TD><TD align=center><B><U>Filing "
+      "Date</U></B></TD><TD align=center><B><U>Patent Number</U></B></TD><TD "
+      "align=center><B><U>Issue "
+      "Date</U></B></TD></TR>" +
+      rows);
   Line("</TD>");
   Line("</TR> </TABLE><HR>");
 }
@@ -457,7 +468,8 @@ void PageWriter::Classes() {
     c += static_cast<char>('A' + dice_.Between(0, 7));
     c += Number(2);
     c += static_cast<char>('A' + dice_.Between(0, 25));
-    return c + " " + std::to_string(dice_.Between(1, 99)) + "/" + std::to_string(dice_.Between(0, 99));
+    return c + " " + std::to_string(dice_.Between(1, 99)) + "/" +
+           std::to_string(dice_.Between(0, 99));
   };
   Line("<p>");
   Line("<TABLE WIDTH=\"100%\">");
@@ -467,14 +479,17 @@ void PageWriter::Classes() {
   Line("<TD VALIGN=TOP ALIGN=\"RIGHT\" WIDTH=\"80%\">" + classes + "</TD></TR>");
   Line("<TR><TD VALIGN=TOP ALIGN=\"LEFT\" WIDTH=\"40%\"><B>Current International Class: </B></TD>");
   std::string intl = int_class() + "&nbsp;(20060101)";
-  for (std::int64_t i = dice_.Between(0, 5); i > 0; --i) intl += "; " + int_class() + "&nbsp;(20060101)";
+  for (std::int64_t i = dice_.Between(0, 5); i > 0; --i)
+    intl += "; " + int_class() + "&nbsp;(20060101)";
   Line("<TD VALIGN=TOP ALIGN=\"RIGHT\" WIDTH=\"80%\">" + intl + "</TD></TR>");
   Line("<TR><TD VALIGN=TOP ALIGN=\"LEFT\" WIDTH=\"40%\"><B>Field of Search: </B></TD>");
   Line("<TD ALIGN=\"RIGHT\" VALIGN=\"TOP\" WIDTH=\"80%\">");
   Line("");
   for (std::int64_t i = dice_.Between(1, 6); i > 0; --i) {
-    std::string line = " " + std::to_string(dice_.Between(2, 700)) + "/" + std::to_string(dice_.Between(1, 99));
-    for (std::int64_t j = dice_.Between(0, 8); j > 0; --j) line += "," + std::to_string(dice_.Between(1, 999));
+    std::string line =
+        " " + std::to_string(dice_.Between(2, 700)) + "/" + std::to_string(dice_.Between(1, 99));
+    for (std::int64_t j = dice_.Between(0, 8); j > 0; --j)
+      line += "," + std::to_string(dice_.Between(1, 999));
     Line(line);
   }
   Line("</TD></TR>");
@@ -485,12 +500,14 @@ void PageWriter::UsCitations() {
   Line("<HR><CENTER><B>References Cited  <a href=\"/cgi/search?q=ref/" + patnr_ +
        "\">[Referenced By]</A></B></CENTER> <HR>");
   Line("<CENTER><b>U.S. Patent Documents</b></CENTER>");
-  Line("<TABLE WIDTH=\"100%\"> <TR><TH scope=\"col\" WIDTH=\"33%\"></TH> <TH scope=\"col\" WIDTH=\"33%\"></TH> "
-       "<TH scope=\"col\" WIDTH=\"34%\"></TH></TR> <TR> <TD ALIGN=\"left\">");
+  Line(
+      "<TABLE WIDTH=\"100%\"> <TR><TH scope=\"col\" WIDTH=\"33%\"></TH> <TH scope=\"col\" "
+      "WIDTH=\"33%\"></TH> "
+      "<TH scope=\"col\" WIDTH=\"34%\"></TH></TR> <TR> <TD ALIGN=\"left\">");
   for (std::int64_t i = dice_.Between(5, 60); i > 0; --i) {
     std::string number = Number(7);
-    Line("<a href=\"/cgi/search?s=1&p=1&f=G&l=50&d=PALL&RefSrch=yes&Query=PN%2F" + number + "\">" + number +
-         "</a></TD><TD align =left>");
+    Line("<a href=\"/cgi/search?s=1&p=1&f=G&l=50&d=PALL&RefSrch=yes&Query=PN%2F" + number + "\">" +
+         number + "</a></TD><TD align =left>");
     Line(std::string(dice_.Pick(kMonths)) + " " + std::to_string(dice_.Between(1960, year_ - 1)) +
          "</TD><TD align=left>");
     std::string name = ProperName();
@@ -507,20 +524,30 @@ void PageWriter::ForeignCitations() {
     return;
   }
   Line("</TR> </TABLE> <CENTER><b>Foreign Patent Documents</b></CENTER>");
-  Line("<TABLE WIDTH=\"100%\"> <TR><TD></TD><TH scope=\"col\"></TH> <TD></TD><TH scope=\"col\"></TH> "
-       "<TD></TD><TH scope=\"col\"></TH></TR> <TR> <TD ALIGN=\"left\">");
+  Line(
+      "<TABLE WIDTH=\"100%\"> <TR><TD></TD><TH scope=\"col\"></TH> <TD></TD><TH "
+      "scope=\"col\"></TH> "
+      "<TD></TD><TH scope=\"col\"></TH></TR> <TR> <TD ALIGN=\"left\">");
   for (std::int64_t i = dice_.Between(1, 12); i > 0; --i) {
     std::string country = dice_.Pick(kCountries);
     std::string number;
     switch (dice_.Between(0, 3)) {
-      case 0: number = Number(3) + " " + Number(2) + " " + Number(3); break;
-      case 1: number = "WO " + Number(2) + "/" + Number(5); break;
-      case 2: number = Number(2) + "-" + Number(6); break;
-      default: number = Number(7); break;
+      case 0:
+        number = Number(3) + " " + Number(2) + " " + Number(3);
+        break;
+      case 1:
+        number = "WO " + Number(2) + "/" + Number(5);
+        break;
+      case 2:
+        number = Number(2) + "-" + Number(6);
+        break;
+      default:
+        number = Number(7);
+        break;
     }
     Line("</TD><TD align=left>" + number + "</TD><TD></TD><TD align=left>");
-    Line(std::string(dice_.Pick(kShortMonths)) + " " + std::to_string(dice_.Between(1970, year_ - 1)) +
-         "</TD><TD></TD><TD align=left>");
+    Line(std::string(dice_.Pick(kShortMonths)) + " " +
+         std::to_string(dice_.Between(1970, year_ - 1)) + "</TD><TD></TD><TD align=left>");
     Line(country + "</TD></TR><TR><TD align=left>");
   }
   Line("");
@@ -535,11 +562,13 @@ void PageWriter::OtherReferences() {
   }
   auto reference = [&](bool long_one) {
     std::string r = ProperName() + ", " + static_cast<char>('A' + dice_.Between(0, 25)) + ".";
-    if (dice_.Chance(0.4)) r += ", " + ProperName() + ", " + static_cast<char>('A' + dice_.Between(0, 25)) + ".";
+    if (dice_.Chance(0.4))
+      r += ", " + ProperName() + ", " + static_cast<char>('A' + dice_.Between(0, 25)) + ".";
     r += ", \"" + Capital(Phrase()) + " " + dice_.Pick(kVerbs) + " " + Phrase();
     if (long_one) r += ", " + Sentences(3, 5);
     r += ",\" " + ProperName() + " Journal, vol. " + std::to_string(dice_.Between(1, 80)) + ", " +
-         std::to_string(dice_.Between(1970, year_)) + ", pp. " + std::to_string(dice_.Between(1, 400)) + ".";
+         std::to_string(dice_.Between(1970, year_)) + ", pp. " +
+         std::to_string(dice_.Between(1, 400)) + ".";
     return r;
   };
   std::int64_t count = dice_.Between(1, 12);
@@ -548,9 +577,10 @@ void PageWriter::OtherReferences() {
     // A few references run past 254 characters; some are continued on a
     // second line, which does not begin with ".".
     std::string r = reference(dice_.Chance(0.12));
-    std::string first = i == 0 ? "<TABLE WIDTH=\"90%\"> <BR> <CENTER><B>Other References</B></CENTER> "
-                                 "<TR><TD><ALIGN=LEFT><BR>"
-                               : ".<BR>";
+    std::string first = i == 0
+                            ? "<TABLE WIDTH=\"90%\"> <BR> <CENTER><B>Other References</B></CENTER> "
+                              "<TR><TD><ALIGN=LEFT><BR>"
+                            : ".<BR>";
     if (dice_.Chance(0.2) && r.size() > 60) {
       std::size_t cut = r.find(' ', r.size() / 2);
       if (cut == std::string::npos) cut = r.size() / 2;
@@ -588,13 +618,15 @@ void PageWriter::ClaimsAndDescription(std::size_t target) {
   Line("<HR>");
   std::int64_t claims = dice_.Between(5, 30);
   std::string noun = dice_.Pick(kNouns);
-  Line("<CENTER><B><I>Claims</B></I></CENTER> <HR> <BR><BR>What is claimed is:<BR><BR>1.  A " + noun +
-       ", comprising " + Phrase() + ", " + Phrase() + " and " + Phrase() + "; wherein " + Clause());
+  Line("<CENTER><B><I>Claims</B></I></CENTER> <HR> <BR><BR>What is claimed is:<BR><BR>1.  A " +
+       noun + ", comprising " + Phrase() + ", " + Phrase() + " and " + Phrase() + "; wherein " +
+       Clause());
   for (std::int64_t c = 2; c <= claims; ++c) {
     std::string claim = "<BR><BR>" + std::to_string(c) + ".  The " + noun + " of claim " +
                         std::to_string(dice_.Between(1, c - 1)) + ", wherein " + Clause();
     if (dice_.Chance(0.6)) claim += "  " + Sentences(1, 3);
-    std::vector<std::string> lines = Wrap(claim, static_cast<std::size_t>(dice_.Between(180, 240)), "");
+    std::vector<std::string> lines =
+        Wrap(claim, static_cast<std::size_t>(dice_.Between(180, 240)), "");
     Lines(lines);
   }
   Line("<HR>");
@@ -704,7 +736,8 @@ int main(int argc, char** argv) {
       std::string page = PageWriter(seed, k).Write();
       const std::string name = (dir / ("r" + std::to_string(k) + ".htm")).string();
       std::FILE* file = std::fopen(name.c_str(), "wb");
-      bool written = file != nullptr && std::fwrite(page.data(), 1, page.size(), file) == page.size();
+      bool written =
+          file != nullptr && std::fwrite(page.data(), 1, page.size(), file) == page.size();
       if (file != nullptr && std::fclose(file) != 0) written = false;
       if (!written) {
         std::fprintf(stderr, "gen_corpus: cannot write %s\n", name.c_str());

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "intake/normalise.h"
 #include "bench_support.h"
+#include "intake/normalise.h"
 #include "table/layouts.h"
 #include "table/work_areas.h"
 #include "text/operator.h"

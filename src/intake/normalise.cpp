@@ -60,7 +60,8 @@ void LineEndConverter::Feed(std::string_view piece, const Sink& sink) {
   const char* const end = p + piece.size();
   // The next CR and the next LF, each found once: the scan is linear.
   auto find = [end](const char* from, char byte) {
-    const void* hit = from < end ? std::memchr(from, byte, static_cast<size_t>(end - from)) : nullptr;
+    const void* hit =
+        from < end ? std::memchr(from, byte, static_cast<size_t>(end - from)) : nullptr;
     return hit ? static_cast<const char*>(hit) : end;
   };
   const char* next_cr = find(p, '\r');

@@ -47,8 +47,8 @@ std::string TextBeforeTag(std::string_view line) { return SUBSTR(line, 1, AT("<"
 // in the line that starts an entry, in how its number is cut out, in the
 // first running number and in the US flag.
 struct DocumentList {
-  std::string_view entry_mark;               // a line holding it starts an entry
-  std::string (*number)(std::string_view);   // the number from that line
+  std::string_view entry_mark;              // a line holding it starts an entry
+  std::string (*number)(std::string_view);  // the number from that line
   int64_t first_refnr;
   const char* us;
 };

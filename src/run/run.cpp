@@ -83,21 +83,21 @@ int RemoveUnwrittenFiles(RunState& state, std::ostream& errors, int status) {
 
 int MAIN(RunState& state, std::ostream& errors) {
   try {
-    intake::NormalisePages(state.files);                         // 1
-    table::SetUpTables(state.areas, state.files);                // 2
-    int64_t pages = parse::PageLoop(state.areas, state.files);   // 3
+    intake::NormalisePages(state.files);                        // 1
+    table::SetUpTables(state.areas, state.files);               // 2
+    int64_t pages = parse::PageLoop(state.areas, state.files);  // 3
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.
       state.areas.DBSELECTAREA(2);
       state.areas.DBCREATEINDEX("nr", "nr");
     }
-    state.areas.DBCLOSEALL();                                    // 4
+    state.areas.DBCLOSEALL();  // 4
     state.files.FERASE("data.dbf");
-    report::PatentList(state.areas, state.files, state.console); // 5
-    report::PlaceList(state.areas, state.files, state.console);  // 6
-    report::PlaceStats(state.areas);                             // 7
-    FinalTidy(state);                                            // 8
+    report::PatentList(state.areas, state.files, state.console);  // 5
+    report::PlaceList(state.areas, state.files, state.console);   // 6
+    report::PlaceStats(state.areas);                              // 7
+    FinalTidy(state);                                             // 8
   } catch (const text::QuitRun& quit) {
     // data, the scratch table of the page loop, is held in memory: its
     // records are dropped, not written out on closing (the 7,691 bytes

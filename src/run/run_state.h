@@ -18,13 +18,13 @@ struct RunState {
   // out: the console (standard output); errors: the error output;
   // answers: where the operator's answers come from, asked only when
   // interactive.
-  RunState(text::FileSystem& fs, std::ostream& out, std::ostream& errors, std::istream& answers,
-           bool interactive)
-      : fs(fs),
+  RunState(text::FileSystem& file_system, std::ostream& out, std::ostream& errors,
+           std::istream& answers, bool interactive)
+      : fs(file_system),
         op(errors, answers, interactive),
-        files(fs),
-        console(fs, settings, op, out),
-        areas(fs, settings, op) {}
+        files(file_system),
+        console(file_system, settings, op, out),
+        areas(file_system, settings, op) {}
 
   text::FileSystem& fs;
   text::Settings settings;

@@ -11,7 +11,9 @@ namespace patdb::table {
 
 namespace {
 
-using u128 = unsigned __int128;
+// __extension__: the 128-bit integer is a compiler extension, used here on
+// purpose to hold exact products of two 64-bit magnitudes.
+__extension__ using u128 = unsigned __int128;
 
 std::string U128ToDecimal(u128 value) {
   if (value == 0) return "0";
@@ -128,7 +130,8 @@ std::string EncodeNumber(const text::Number& value, uint32_t width, uint32_t dec
 
 text::Number DecodeNumber(std::string_view stored, uint32_t decimals) {
   size_t first = stored.find_first_not_of(' ');
-  if (first == std::string_view::npos) return text::Number(decimals == 0 ? text::Number(0) : text::Number(0.0));
+  if (first == std::string_view::npos)
+    return text::Number(decimals == 0 ? text::Number(0) : text::Number(0.0));
   size_t last = stored.find_last_not_of(' ');
   std::string_view t = stored.substr(first, last - first + 1);
   // Only a sign, digits and one point make a readable number.

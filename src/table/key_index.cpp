@@ -245,8 +245,8 @@ uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {
 
 text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
   if (key_width_ < ntx::kMinKeyWidth || key_width_ > ntx::kMaxKeyWidth) {
-    return text::Status::Error("index key width " + std::to_string(key_width_) +
-                               " outside 1.." + std::to_string(ntx::kMaxKeyWidth));
+    return text::Status::Error("index key width " + std::to_string(key_width_) + " outside 1.." +
+                               std::to_string(ntx::kMaxKeyWidth));
   }
   const size_t max_keys = ntx::MaxKeysPerPage(key_width_);
 
@@ -269,8 +269,8 @@ text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
   Put16(bytes, ntx::kKeyDecimalsOffset, 0);
   Put16(bytes, ntx::kMaxKeysOffset, static_cast<uint16_t>(max_keys));
   Put16(bytes, ntx::kHalfKeysOffset, static_cast<uint16_t>(max_keys / 2));
-  bytes.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize),
-                key_text_, 0, ntx::kKeyTextSize);
+  bytes.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize), key_text_, 0,
+                ntx::kKeyTextSize);
   bytes[ntx::kUniqueOffset] = unique_ ? 1 : 0;
 
   if (file.WriteAt(0, bytes.data(), bytes.size()) != bytes.size()) {
@@ -312,23 +312,24 @@ text::Status KeyIndex::Read(text::File& file, KeyIndex* out, uint16_t* version) 
   struct Frame {
     size_t page;
     size_t keys;
-    size_t slot;      // the slot being visited
-    bool descended;   // whether the child of that slot has been visited
+    size_t slot;     // the slot being visited
+    bool descended;  // whether the child of that slot has been visited
   };
   std::vector<Frame> path;
   // Checks a page reference and, when it is good, makes the page the next
   // one visited.
   auto enter = [&](uint64_t page, const char* ref) -> text::Status {
     if (page % ntx::kPageSize != 0 || page < ntx::kPageSize || page + ntx::kPageSize > size) {
-      return Damaged(file, std::string(ref) + " " + std::to_string(page) +
-                               " is no key page of the file");
+      return Damaged(file,
+                     std::string(ref) + " " + std::to_string(page) + " is no key page of the file");
     }
     if (entered[page / ntx::kPageSize]) {
       return Damaged(file, "page " + std::to_string(page) + " is reached twice");
     }
     entered[page / ntx::kPageSize] = true;
     size_t keys = Get16(data, page + ntx::kKeyCountOffset);
-    if (keys > max_keys) return Damaged(file, "page " + std::to_string(page) + " holds too many keys");
+    if (keys > max_keys)
+      return Damaged(file, "page " + std::to_string(page) + " holds too many keys");
     size_t children = 0;
     for (size_t slot = 0; slot <= keys; ++slot) {
       size_t item = Get16(data, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot);
@@ -353,8 +354,8 @@ text::Status KeyIndex::Read(text::File& file, KeyIndex* out, uint16_t* version) 
       path.pop_back();
       continue;
     }
-    size_t item = frame.page +
-                  Get16(data, frame.page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * frame.slot);
+    size_t item = frame.page + Get16(data, frame.page + ntx::kSlotTableOffset +
+                                               ntx::kSlotEntrySize * frame.slot);
     if (!frame.descended) {
       frame.descended = true;
       uint32_t child = Get32(data, item + ntx::kItemChildOffset);

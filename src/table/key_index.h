@@ -25,8 +25,8 @@ namespace patdb::table {
 class KeyIndex {
  public:
   struct Entry {
-    std::string key;   // exactly key_width bytes
-    uint64_t seq;      // order among equal keys
+    std::string key;  // exactly key_width bytes
+    uint64_t seq;     // order among equal keys
     uint32_t recno;
   };
   struct Order {

@@ -25,12 +25,10 @@ const Rows& DataRows() {
 }
 
 const Rows& TiRows() {
-  static const Rows rows = {C("nr", 10),       C("patnr", 25),   C("ti", 254),
-                            N("year", 4),      C("date", 40),    M("abs"),
-                            C("applnr", 10),   C("filed", 18),   C("intclass", 254),
-                            C("fields", 254),  C("primex", 50),  C("assex", 50),
-                            C("attorn", 80),   N("tc", 5),       N("nrinv", 3),
-                            N("nrass", 3)};
+  static const Rows rows = {C("nr", 10),        C("patnr", 25),   C("ti", 254),    N("year", 4),
+                            C("date", 40),      M("abs"),         C("applnr", 10), C("filed", 18),
+                            C("intclass", 254), C("fields", 254), C("primex", 50), C("assex", 50),
+                            C("attorn", 80),    N("tc", 5),       N("nrinv", 3),   N("nrass", 3)};
   return rows;
 }
 
@@ -46,14 +44,14 @@ const Rows& LitrefRows() {
 }
 
 const Rows& InvRows() {
-  static const Rows rows = {C("nr", 10),   C("inv", 160),  N("invnr", 3),
-                            C("city", 60), C("state", 2),  C("country", 2)};
+  static const Rows rows = {C("nr", 10),   C("inv", 160), N("invnr", 3),
+                            C("city", 60), C("state", 2), C("country", 2)};
   return rows;
 }
 
 const Rows& AssRows() {
-  static const Rows rows = {C("nr", 10),   C("ass", 160),  N("assnr", 3),
-                            C("city", 60), C("state", 2),  C("country", 2)};
+  static const Rows rows = {C("nr", 10),   C("ass", 160), N("assnr", 3),
+                            C("city", 60), C("state", 2), C("country", 2)};
   return rows;
 }
 

@@ -36,10 +36,10 @@ class LineSplitter {
 
   size_t width_;
   Emit emit_;
-  std::string line_;          // the line so far, at most width_ bytes
+  std::string line_;           // the line so far, at most width_ bytes
   bool line_started_ = false;  // a byte of the current line was seen
-  bool cr_pending_ = false;   // the last byte taken was a CR
-  bool has_last_ = false;     // the held-back byte: maybe the file's last
+  bool cr_pending_ = false;    // the last byte taken was a CR
+  bool has_last_ = false;      // the held-back byte: maybe the file's last
   char last_ = 0;
 };
 

@@ -53,7 +53,7 @@ namespace patdb::table::ntx {
 inline constexpr size_t kPageSize = 1024;
 
 // ---- header page
-inline constexpr size_t kSignatureOffset = 0;     // 2 bytes
+inline constexpr size_t kSignatureOffset = 0;  // 2 bytes
 inline constexpr uint16_t kSignature = 6;
 inline constexpr size_t kVersionOffset = 2;       // 2 bytes
 inline constexpr size_t kRootOffset = 4;          // 4 bytes
@@ -75,7 +75,7 @@ inline constexpr size_t kHeaderUsedSize = kConditionOffset + kConditionSize;
 // ---- key page
 inline constexpr size_t kKeyCountOffset = 0;  // 2 bytes
 inline constexpr size_t kSlotTableOffset = 2;
-inline constexpr size_t kSlotEntrySize = 2;   // one item offset
+inline constexpr size_t kSlotEntrySize = 2;  // one item offset
 
 // ---- item
 inline constexpr size_t kItemChildOffset = 0;  // 4 bytes

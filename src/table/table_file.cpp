@@ -62,8 +62,7 @@ TableFile::~TableFile() { Close(); }
 text::Status TableFile::Create(text::FileSystem& fs, std::string_view name,
                                std::vector<FieldDef> fields, std::unique_ptr<TableFile>* out,
                                std::string* failed_name) {
-  std::unique_ptr<TableFile> table(
-      new TableFile(WithExtension(name, ".dbf"), std::move(fields)));
+  std::unique_ptr<TableFile> table(new TableFile(WithExtension(name, ".dbf"), std::move(fields)));
   text::Status status;
   table->dbf_ = fs.Create(table->name_, &status);
   if (!table->dbf_) {
@@ -143,8 +142,8 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
     return text::Status::Error("corruption");
   }
   std::vector<FieldDef> fields;
-  for (size_t at = 0; at + dbf::kDescriptorSize <= descriptors.size() &&
-                      descriptors[at] != dbf::kDescriptorEnd;
+  for (size_t at = 0;
+       at + dbf::kDescriptorSize <= descriptors.size() && descriptors[at] != dbf::kDescriptorEnd;
        at += dbf::kDescriptorSize) {
     const uint8_t* d = descriptors.data() + at;
     FieldDef field;
@@ -167,9 +166,8 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
   uint64_t length = table->dbf_->Size();
   // The count comes from the file length, which equals the header's count
   // in every table this store writes.
-  table->count_ = length > header_length
-                      ? static_cast<uint32_t>((length - header_length) / record_length)
-                      : 0;
+  table->count_ =
+      length > header_length ? static_cast<uint32_t>((length - header_length) / record_length) : 0;
   table->disk_count_ = table->count_;
   if (version == dbf::kVersionWithMemo) {
     std::string memo_name = MemoName(file_name);
@@ -278,7 +276,8 @@ uint32_t TableFile::FindFirstContaining(uint32_t from, const FieldDef& field,
   if (needle.back() == ' ') {
     // The implied blanks may complete such a needle: test row by row.
     for (size_t i = first; i < held_.size(); ++i) {
-      if (FieldHolds(held_.Row(i), field, needle)) return static_cast<uint32_t>(i + disk_count_ + 1);
+      if (FieldHolds(held_.Row(i), field, needle))
+        return static_cast<uint32_t>(i + disk_count_ + 1);
     }
     return 0;
   }
@@ -293,7 +292,8 @@ text::Status TableFile::WriteMemo(std::string_view text, uint32_t* block) {
   // Memos are written one behind the other: they go out together.  The
   // bytes between a memo's end marks and the next block are zero, as in
   // a file written memo by memo.
-  next_memo_block_ += static_cast<uint32_t>((text.size() + dbf::kMemoBlockSize) / dbf::kMemoBlockSize);
+  next_memo_block_ +=
+      static_cast<uint32_t>((text.size() + dbf::kMemoBlockSize) / dbf::kMemoBlockSize);
   memo_dirty_ = true;
   *block = at;
   static const char kEnd[2] = {static_cast<char>(dbf::kMemoEnd), static_cast<char>(dbf::kMemoEnd)};

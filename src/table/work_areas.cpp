@@ -64,8 +64,8 @@ struct WorkAreas::Area {
   std::string buffer;
   uint32_t buffer_recno = 0;  // 0: no copy
   bool dirty = false;
-  bool appended = false;             // not yet in the indexes
-  std::vector<std::string> old_keys;  // per index, before the first change
+  bool appended = false;                            // not yet in the indexes
+  std::vector<std::string> old_keys;                // per index, before the first change
   std::vector<std::unique_ptr<OpenIndex>> indexes;  // [0] controls the order
   // Where the next forward move goes after the current record's key moved
   // in the controlling index (0: past the end).
@@ -195,8 +195,8 @@ void WorkAreas::DBCREATE(std::string_view name, std::string_view descriptor_tabl
     std::string row(rows->Row(recno));
     row.resize(rows->record_length(), ' ');
     std::string_view r(row);
-    std::string field_name = text::TRIM(
-        Upper(text::LTRIM(r.substr(name_field->offset, name_field->width))));
+    std::string field_name =
+        text::TRIM(Upper(text::LTRIM(r.substr(name_field->offset, name_field->width))));
     std::string_view type_text = r.substr(type_field->offset, type_field->width);
     int64_t width = DecodeNumber(r.substr(len_field->offset, len_field->width), 0).AsInteger();
     int64_t decimals = DecodeNumber(r.substr(dec_field->offset, dec_field->width), 0).AsInteger();
@@ -220,7 +220,8 @@ void WorkAreas::DBCREATE(std::string_view name, std::string_view descriptor_tabl
       case dbf::kTypeNumeric:
         field.width = static_cast<uint32_t>(width);
         field.decimals = static_cast<uint32_t>(decimals);
-        if (width > dbf::kMaxNumericWidth || decimals > width) problem = "field width of " + field_name;
+        if (width > dbf::kMaxNumericWidth || decimals > width)
+          problem = "field width of " + field_name;
         break;
       case dbf::kTypeMemo:
         field.width = dbf::kMemoWidth;
@@ -355,8 +356,8 @@ std::string WorkAreas::Field(std::string_view name) {
   if (!field) return {};
   if (field->type == dbf::kTypeMemo) {
     if (a.past_end()) return {};
-    uint32_t block = static_cast<uint32_t>(
-        DecodeNumber(StoredField(RowView(a), *field), 0).AsInteger());
+    uint32_t block =
+        static_cast<uint32_t>(DecodeNumber(StoredField(RowView(a), *field), 0).AsInteger());
     return a.table->ReadMemo(block);
   }
   std::string value = a.past_end() ? std::string() : std::string(StoredField(RowView(a), *field));
@@ -401,9 +402,9 @@ void WorkAreas::Store(std::string_view name, std::string_view value) {
     text::Status status = a.table->WriteMemo(value, &block);
     if (!status.ok()) return;  // the failed write is on record for the end of the run
     // An empty memo writes nothing and leaves the field blank.
-    std::string stored =
-        block == 0 ? std::string(dbf::kMemoWidth, ' ')
-                   : EncodeNumber(text::Number(static_cast<int64_t>(block)), dbf::kMemoWidth, 0, nullptr);
+    std::string stored = block == 0 ? std::string(dbf::kMemoWidth, ' ')
+                                    : EncodeNumber(text::Number(static_cast<int64_t>(block)),
+                                                   dbf::kMemoWidth, 0, nullptr);
     Buffer(a).replace(field->offset, field->width, stored);
     return;
   }

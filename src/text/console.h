@@ -62,7 +62,7 @@ class Console {
   bool echo_on_ = false;
   std::unique_ptr<File> echo_;
   std::string echo_pending_;  // echoed bytes not yet written
-  uint64_t echo_end_ = 0;  // where the next echoed bytes go
+  uint64_t echo_end_ = 0;     // where the next echoed bytes go
 };
 
 // The switch text rules: true for on, false for off, nothing for "leave it".

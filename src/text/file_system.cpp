@@ -16,8 +16,7 @@ namespace {
 
 class PosixFile final : public File {
  public:
-  PosixFile(FileSystem* fs, std::string name, int fd)
-      : fs_(fs), name_(std::move(name)), fd_(fd) {}
+  PosixFile(FileSystem* fs, std::string name, int fd) : fs_(fs), name_(std::move(name)), fd_(fd) {}
   ~PosixFile() override { Close(); }
 
   size_t Read(void* buffer, size_t count) override {
@@ -30,8 +29,8 @@ class PosixFile final : public File {
     size_t done = 0;
     while (fd_ >= 0 && done < count) {
       const size_t want = count - done;
-      ssize_t n = ::pread(fd_, static_cast<char*>(buffer) + done, want,
-                          static_cast<off_t>(offset + done));
+      ssize_t n =
+          ::pread(fd_, static_cast<char*>(buffer) + done, want, static_cast<off_t>(offset + done));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         Fail("read error", errno, /*write=*/false);

@@ -15,7 +15,8 @@ class Number {
   // Any integer type: counters, lengths and positions are integers.
   template <typename T,
             std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-  constexpr Number(T value) : integer_(true), i_(static_cast<int64_t>(value)) {}  // NOLINT: implicit on purpose
+  constexpr Number(T value)
+      : integer_(true), i_(static_cast<int64_t>(value)) {}        // NOLINT: implicit on purpose
   constexpr Number(double value) : integer_(false), d_(value) {}  // NOLINT
 
   constexpr bool is_integer() const { return integer_; }

@@ -7,8 +7,8 @@
 namespace patdb::text {
 
 std::string MessageLine(const RunError& error) {
-  return "Error " + error.subsystem + "/" + std::to_string(error.code) + "  " +
-         error.description + ": " + error.operand;
+  return "Error " + error.subsystem + "/" + std::to_string(error.code) + "  " + error.description +
+         ": " + error.operand;
 }
 
 namespace {
@@ -37,8 +37,9 @@ Choice ConsoleOperator::Ask(const RunError& error) {
     errors_ << "? " << std::flush;
     std::string answer;
     if (!std::getline(answers_, answer)) Quit(error);  // no one left to answer
-    char first = answer.empty() ? '\0'
-                                : static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+    char first = answer.empty()
+                     ? '\0'
+                     : static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
     if (first == 'q') Quit(error);
     if (first == 'r' && error.can_retry) return Choice::kRetry;
     if (first == 'd' && error.can_default) return Choice::kDefault;

@@ -22,7 +22,7 @@ namespace patdb::text {
 enum class Choice { kQuit, kRetry, kDefault };
 
 struct RunError {
-  std::string subsystem;    // "TERM", "STORE"
+  std::string subsystem;  // "TERM", "STORE"
   int code = 0;
   std::string description;  // "Create error"
   std::string operand;      // the file or field name

@@ -1,9 +1,10 @@
 #include "text/strings.h"
 
+#include <string.h>  // memmem
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <string.h>  // memmem
 #include <limits>
 #include <system_error>
 
@@ -121,8 +122,8 @@ Number VAL(std::string_view text) {
   bool nonzero_before_point = false;
   // The integer value while it fits; the magnitude may reach 2^63 for a
   // negative number (the most negative int64).
-  const uint64_t limit = negative ? uint64_t{1} << 63
-                                  : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  const uint64_t limit =
+      negative ? uint64_t{1} << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   uint64_t magnitude = 0;
   bool fits = true;
   for (; i < n; ++i) {

@@ -232,8 +232,8 @@ TEST_P(EndToEnd, RunLeavesTheExpectedFiles) {
     }
   }
   const std::string expected = ReadAll(case_dir / "expected.txt");
-  const std::string console =
-      ConsoleOf(ExpectedFile(expected, "list0.txt")) + ConsoleOf(ExpectedFile(expected, "temp.txt"));
+  const std::string console = ConsoleOf(ExpectedFile(expected, "list0.txt")) +
+                              ConsoleOf(ExpectedFile(expected, "temp.txt"));
 
   std::string first_dump;
   for (int round = 1; round <= 2; ++round) {
@@ -266,8 +266,8 @@ TEST_P(EndToEnd, RunLeavesTheExpectedFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(CaseNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string id = info.param;
+                         [](const ::testing::TestParamInfo<std::string>& case_info) {
+                           std::string id = case_info.param;
                            for (char& c : id) {
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

@@ -48,8 +48,8 @@ std::string GoodTable() {
   Put32(b, 4, 2);
   Put16(b, 8, 32 + 4 * 32 + 2);
   Put16(b, 10, 1 + 4 + 10 + 5 + 300);
-  b += Descriptor("NR", 'C', 4, 0) + Descriptor("NOTE", 'M', 10, 0) +
-       Descriptor("CNT", 'N', 5, 2) + Descriptor("LINE", 'C', 300, 0);
+  b += Descriptor("NR", 'C', 4, 0) + Descriptor("NOTE", 'M', 10, 0) + Descriptor("CNT", 'N', 5, 2) +
+       Descriptor("LINE", 'C', 300, 0);
   b += std::string("\x0D\x00", 2);
   b += " n1  " + std::string("         1") + " 1.50" + "wide" + std::string(296, ' ');
   b += "*n2  " + std::string(10, ' ') + std::string(5, ' ') + std::string(300, ' ');
@@ -70,7 +70,8 @@ class DumpFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("patdb_dump_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("patdb_dump_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -117,7 +118,8 @@ TEST_F(DumpFiles, TableReportsBytesOffTheLayout) {
        "record 1: deletion flag \"#\""},
       {"number left-aligned", [](std::string& d, std::string&) { d.replace(162 + 15, 5, "1.50 "); },
        "record 1 CNT: numeric text \"1.50 \" not right-aligned with 2 decimals"},
-      {"number with one decimal", [](std::string& d, std::string&) { d.replace(162 + 15, 5, "  1.5"); },
+      {"number with one decimal",
+       [](std::string& d, std::string&) { d.replace(162 + 15, 5, "  1.5"); },
        "record 1 CNT: numeric text"},
       {"memo header signature", [](std::string&, std::string& m) { m[8] = 'v'; },
        "memo header bytes 8-15"},
@@ -134,7 +136,8 @@ TEST_F(DumpFiles, TableReportsBytesOffTheLayout) {
     Write("t.dbt", dbt);
     std::string dump = DumpTable(Write("t.dbf", dbf));
     EXPECT_NE(dump.find(std::string("# problem: ") + c.problem), std::string::npos)
-        << c.what << "\n" << dump;
+        << c.what << "\n"
+        << dump;
   }
   fs::remove(dir_ / "t.dbt");
   EXPECT_NE(DumpTable(Write("t.dbf", GoodTable())).find("# problem: memo file t.dbt missing"),
@@ -154,7 +157,8 @@ std::string TwoLevelIndex(bool unique, const char* right_key) {
   Put16(f, 20, max_keys / 2);
   f.replace(22, 4, "name");
   f[278] = unique ? 1 : 0;
-  auto page = [&](std::size_t at, std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> items,
+  auto page = [&](std::size_t at,
+                  std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> items,
                   std::uint32_t right) {
     Put16(f, at, static_cast<std::uint32_t>(items.size()));
     for (std::size_t slot = 0; slot <= max_keys; ++slot) {

@@ -22,8 +22,8 @@ namespace {
 const std::string& ScratchFolder() {
   static const std::string folder = [] {
     // In memory when the machine offers it: a run creates some twenty files.
-    std::string pattern = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/patdb-fuzz-XXXXXX"
-                                                          : "/tmp/patdb-fuzz-XXXXXX";
+    std::string pattern =
+        ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/patdb-fuzz-XXXXXX" : "/tmp/patdb-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) std::abort();
     if (::chdir(pattern.c_str()) != 0) std::abort();
     return pattern;

@@ -61,19 +61,19 @@ TEST(LineEndConverterTest, ConversionTable) {
   } cases[] = {
       {"abc\ndef", "abc\r\ndef"},
       {"abc\r\ndef", "abc\r\ndef"},
-      {"abc\rdef", "abc\rdef"},         // a lone CR stays
+      {"abc\rdef", "abc\rdef"},  // a lone CR stays
       {"a\r\rb", "a\rb"},
-      {"abc\r\r\n", "abc\r\r\n"},       // CR CR CR LF: the first pair collapses
+      {"abc\r\r\n", "abc\r\r\n"},  // CR CR CR LF: the first pair collapses
       {"a\r\r\r\nb", "a\r\r\nb"},
       {"a\r\r\r\r\nb", "a\r\r\r\nb"},
       {"a\r\r\rb", "a\r\rb"},
       {"end\n", "end\r\n"},
-      {"end   ", "end"},                // blanks at the very end go
+      {"end   ", "end"},  // blanks at the very end go
       {"end\n   ", "end\r\n"},
-      {"a  \nb", "a  \r\nb"},            // blanks before a line end stay
+      {"a  \nb", "a  \r\nb"},  // blanks before a line end stay
       {"a  \r", "a  \r"},
       {"a \tb  ", "a \tb"},
-      {"a\t ", "a\t"},                  // only blanks are dropped
+      {"a\t ", "a\t"},  // only blanks are dropped
       {"a\r\r", "a\r"},
       {"\r", "\r"},
       {"\n\n", "\r\n\r\n"},
@@ -212,18 +212,18 @@ TEST_F(NormaliseTest, BlockBoundariesDoNotShowInTheText) {
     pages.push_back({"exactly " + b + " blanks", std::string(boundary, ' ')});
     pages.push_back({"exactly " + b + " LFs", std::string(boundary, '\n')});
   }
-  for (size_t i = 0; i < pages.size(); ++i) Put("r" + std::to_string(i + 1) + ".htm", pages[i].bytes);
+  for (size_t i = 0; i < pages.size(); ++i)
+    Put("r" + std::to_string(i + 1) + ".htm", pages[i].bytes);
 
   EXPECT_EQ(Run(), static_cast<int64_t>(pages.size()));
   for (size_t i = 0; i < pages.size(); ++i) {
     std::string got = Get("r" + std::to_string(i + 1) + ".txt");
     std::string expected = Reference(pages[i].bytes);
-    EXPECT_TRUE(got == expected) << pages[i].what << ": " << got.size() << " bytes, expected "
-                                 << expected.size() << "; differ from "
-                                 << std::mismatch(got.begin(), got.end(), expected.begin(),
-                                                  expected.end())
-                                            .first -
-                                        got.begin();
+    EXPECT_TRUE(got == expected)
+        << pages[i].what << ": " << got.size() << " bytes, expected " << expected.size()
+        << "; differ from "
+        << std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first -
+               got.begin();
   }
 }
 
@@ -243,7 +243,8 @@ TEST_F(NormaliseTest, EmptyPageAndEndingBlanks) {
 }
 
 TEST_F(NormaliseTest, PagesAreTakenUntilTheFirstMissingNumber) {
-  for (int k = 1; k <= 11; ++k) Put("r" + std::to_string(k) + ".htm", "page " + std::to_string(k) + "\n");
+  for (int k = 1; k <= 11; ++k)
+    Put("r" + std::to_string(k) + ".htm", "page " + std::to_string(k) + "\n");
   Put("r2.txt", "a stale text much longer than the new one\r\n");
   EXPECT_EQ(Run(), 11);
   EXPECT_EQ(Get("r2.txt"), "page 2\r\n");

@@ -123,7 +123,12 @@ TEST_F(FilingFieldsTest, MarkerNearTheEndReadsPastIt) {
   const Case cases[] = {
       {{"x", "Appl. No.:", "<B>10/123,456</B></TD>"}, "APPLNR", ""},
       {{"x", "Filed:", "<B>March 3, 2002</B>"}, "FILED", ""},
-      {{"x", "<TD>International Class:", }, "INTCLASS", ""},
+      {{
+           "x",
+           "<TD>International Class:",
+       },
+       "INTCLASS",
+       ""},
       {{"x", "Field of Search:", "<B>1/2</B>"}, "FIELDS", ""},
       // The first value line is the last line: it is the whole field.
       {{"Field of Search:", "", "<B>1/2,</B> 3/4"}, "FIELDS", "1/2, 3/4"},
@@ -187,7 +192,8 @@ TEST_F(FilingFieldsTest, UsClassLines) {
       {"<TD><I>1/2</I>; <b>3/4</b>", {"1/2", ""}},
       // The rest of the line counts from the first ">" only.
       {"<TD VALIGN=TOP><B>9/9</B></TD></TR>", {"9/9"}},
-      {"<TD>" + std::string(70, 'c') + "; " + std::string(70, 'd'), {std::string(60, 'c'), std::string(60, 'd')}},
+      {"<TD>" + std::string(70, 'c') + "; " + std::string(70, 'd'),
+       {std::string(60, 'c'), std::string(60, 'd')}},
   };
   for (const Case& c : cases) {
     test_support::ParsingTables fresh;
@@ -207,7 +213,8 @@ TEST_F(FilingFieldsTest, UsClassLines) {
 }
 
 TEST_F(FilingFieldsTest, ClassesOnTheMarkerLineAreNotRead) {
-  Run({"<TD><B>Current U.S. Class:</B> 1/2; 3/4</TD>", "<TD><B>Current International Class:</B></TD>"});
+  Run({"<TD><B>Current U.S. Class:</B> 1/2; 3/4</TD>",
+       "<TD><B>Current International Class:</B></TD>"});
   // The line below is the next label, taken as the single class.
   EXPECT_EQ(ClassTexts(), (std::vector<std::string>{"Current International Class:"}));
 }
@@ -217,7 +224,8 @@ TEST_F(FilingFieldsTest, ClassesOnTheMarkerLineAreNotRead) {
 TEST_F(FilingFieldsTest, ThousandsOfClassesOverflowTheNumber) {
   std::string line = "<TD>";
   for (int i = 0; i < 1500; ++i) line += "1/1; ";
-  Run({"Current U.S. Class:", line, "Field of Search:", "", "<B>1/2</B></TD>", "<I>Attorney:</I> Able"});
+  Run({"Current U.S. Class:", line, "Field of Search:", "", "<B>1/2</B></TD>",
+       "<I>Attorney:</I> Able"});
   std::vector<std::pair<std::string, std::string>> classes = Classes();
   ASSERT_EQ(classes.size(), 1501u);
   EXPECT_EQ(classes[998], (std::pair<std::string, std::string>{"999", "1/1"}));

@@ -124,13 +124,11 @@ TEST(HeaderFieldsTest, DateLineFiveAboveTheTitle) {
     int year;    // the year of the line read
   };
   const Case cases[] = {
-      {12, 10, 2005},
-      {12, 6, 2001},  // five lines above: the first
-      {12, 3, 2001},  // fewer than five above: stopped at the first
-      {12, 1, 0},     // the title line itself, which holds no date
-      {12, 7, 2002},
-      {12, 0, 2008},  // no title: the fifth line from the end
-      {3, 0, 2001},   // no title, short page: the first line
+      {12, 10, 2005}, {12, 6, 2001},  // five lines above: the first
+      {12, 3, 2001},                  // fewer than five above: stopped at the first
+      {12, 1, 0},                     // the title line itself, which holds no date
+      {12, 7, 2002},  {12, 0, 2008},  // no title: the fifth line from the end
+      {3, 0, 2001},                   // no title, short page: the first line
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines;
@@ -169,7 +167,8 @@ TEST(HeaderFieldsTest, YearIsTheNumberBehindTheFirstComma) {
 
 TEST(HeaderFieldsTest, YearTooWideIsReportedAndTheRunGoesOn) {
   test_support::ParsingTables t;
-  Record r = Header(t, {"May 5, 123456", "x", "x", "x", "x", "<font size=+1>Title</font>", "y</font>"});
+  Record r =
+      Header(t, {"May 5, 123456", "x", "x", "x", "x", "<font size=+1>Title</font>", "y</font>"});
   ASSERT_EQ(t.op.errors.size(), 1u);
   EXPECT_EQ(t.op.errors[0].operand, "YEAR");
   EXPECT_EQ(r["YEAR"], "****");
@@ -211,12 +210,14 @@ TEST(HeaderFieldsTest, AbstractGathering) {
       {"the first line is never tested",
        {"<B>Abstract</B>", "<P>One.</P>", "Two.", "</P>", "Three."},
        "One.</P> Two."},
-      {"no end line: to the end of data", {">Abstract", "<P>One.", "Two.", "Three."},
+      {"no end line: to the end of data",
+       {">Abstract", "<P>One.", "Two.", "Three."},
        "One. Two. Three."},
       {"the heading is the last line", {"x", "<CENTER><B>Abstract</B></CENTER>"}, ""},
       {"no heading", {"<P>One.", "</P>"}, ""},
       {"no \">\" on the first line: all of it", {">Abstract", "  One.  ", "</P>"}, "  One."},
-      {"stored whole", {">Abstract", "<P>" + long_line, long_line, "</P>"},
+      {"stored whole",
+       {">Abstract", "<P>" + long_line, long_line, "</P>"},
        long_line + " " + long_line},
   };
   for (const Case& c : cases) {

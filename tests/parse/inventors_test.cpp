@@ -59,18 +59,21 @@ TEST(InventorsTest, LineLayouts) {
     Rows rows;
   };
   const Case cases[] = {
-      {"a single inventor", " <B>Smith; John</B> (Springfield, IL)</TD>",
+      {"a single inventor",
+       " <B>Smith; John</B> (Springfield, IL)</TD>",
        {"1 Smith; John|Springfield|IL|US"}},
       {"the first column's \"<\" hides the first of two",
        "<B>Smith; John</B> (Springfield, IL)<B>, Berg; Anna</B> (Uppsala, <B>SE</B>)</TD>",
        {"1 Berg; Anna|Uppsala||SE"}},
       {"the first column's \"<\" before a single inventor",
-       "<B>Smith; John</B> (Springfield, IL)</TD>", {"1 Smith; John|Springfield|IL|US"}},
+       "<B>Smith; John</B> (Springfield, IL)</TD>",
+       {"1 Smith; John|Springfield|IL|US"}},
       {"the comma outside the bold run: only the first",
        " <B>Smith; John</B> (Springfield, IL), <B>Berg; Anna</B> (Uppsala, <B>SE</B>)</TD>",
        {"1 Smith; John|Springfield|IL|US"}},
       {"the rest of the line after the first </TD> is ignored",
-       " <B>A</B> (X, NY)</TD><TD><B>, B</B> (Y, NJ)</TD>", {"1 A|X|NY|US"}},
+       " <B>A</B> (X, NY)</TD><TD><B>, B</B> (Y, NJ)</TD>",
+       {"1 A|X|NY|US"}},
       {"a name ending in a part in parentheses, further inventors following",
        " <B>Smith; Mary (Jones)</B> (Springfield, IL)<B>, Berg; Anna</B> (Uppsala, "
        "<B>SE</B>)</TD>",
@@ -84,9 +87,11 @@ TEST(InventorsTest, LineLayouts) {
        "OH)</TD>",
        {"1 A|Paris||FR", "2 B|Springfield|OH|US"}},
       {"no comma: no city, the state from the second character",
-       " <B>A</B> (Springfield)</TD>", {"1 A||pr|US"}},
+       " <B>A</B> (Springfield)</TD>",
+       {"1 A||pr|US"}},
       {"a leading \";\" and then \",\" removed",
-       " <B>; A</B> (X, NY)<B>,; B</B> (Y, NJ)</TD>", {"1 A|X|NY|US", "2 ; B|Y|NJ|US"}},
+       " <B>; A</B> (X, NY)<B>,; B</B> (Y, NJ)</TD>",
+       {"1 A|X|NY|US", "2 ; B|Y|NJ|US"}},
       {"the place rules apply, all ten",
        " <B>A</B> (29 Palms, CA)<B>, B</B> (.ANG.rhus, <B>DK</B>)</TD>",
        {"1 A|alms|CA|US", "2 B|Arhus||DK"}},
@@ -114,8 +119,9 @@ TEST(InventorsTest, ParenthesisedNamesBesideForeignPlaces) {
             (Rows{"1 Kim; Min-Ho|Seong-nam-si||KR", "2 Smith; Mary (Jones)|Eindhoven||NL"}));
   // The next inventor starts after the foreign place, not inside it: no
   // inventor named after the country code.
-  Result r = ParseLine(" <B>Smith; Mary (Jones)</B> (Eindhoven, <B>NL</B>)<B>, Berg; Anna</B> "
-                       "(Uppsala, <B>SE</B>)</TD>");
+  Result r = ParseLine(
+      " <B>Smith; Mary (Jones)</B> (Eindhoven, <B>NL</B>)<B>, Berg; Anna</B> "
+      "(Uppsala, <B>SE</B>)</TD>");
   EXPECT_EQ(r.rows, (Rows{"1 Smith; Mary (Jones)|Eindhoven||NL", "2 Berg; Anna|Uppsala||SE"}));
   EXPECT_EQ(r.nrinv, "2");
   // Both at once, with an inventor in the US behind them.

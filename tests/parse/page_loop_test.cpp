@@ -33,10 +33,21 @@ void WritePage(int k, const std::string& bytes) {
 
 // A page of the usual layout with n inventors and n assignees.
 Lines PageWith(const std::string& patnr, int n) {
-  Lines lines = {"<HTML><HEAD>", "<TITLE>United States Patent: " + patnr + "</TITLE></HEAD>",
-                 "<BODY>", "<TD ALIGN=RIGHT>", "     May 5, 2001", "</TD>", "<HR>", "<BR>", "<BR>",
-                 "<font size=+1>Title " + patnr, "</font><BR>", ">Abstract<", "<P>Abstract " + patnr,
-                 "</P>", "<TR><TD>Inventors:</TD><TD>"};
+  Lines lines = {"<HTML><HEAD>",
+                 "<TITLE>United States Patent: " + patnr + "</TITLE></HEAD>",
+                 "<BODY>",
+                 "<TD ALIGN=RIGHT>",
+                 "     May 5, 2001",
+                 "</TD>",
+                 "<HR>",
+                 "<BR>",
+                 "<BR>",
+                 "<font size=+1>Title " + patnr,
+                 "</font><BR>",
+                 ">Abstract<",
+                 "<P>Abstract " + patnr,
+                 "</P>",
+                 "<TR><TD>Inventors:</TD><TD>"};
   std::string inventors = " ";
   for (int i = 1; i <= n; ++i) {
     inventors += std::string(i == 1 ? "<B>" : "<B>, ") + "Inv " + std::to_string(i) +
@@ -58,8 +69,8 @@ Lines PageWith(const std::string& patnr, int n) {
 // Every table of the parsing phase, closed and read back without the store.
 void ExpectTablesValid(test_support::ParsingTables& t) {
   t.areas->DBCLOSEALL();
-  for (const char* table : {"ti.dbf", "inv.dbf", "ass.dbf", "patref.dbf", "litref.dbf",
-                            "usclass.dbf"}) {
+  for (const char* table :
+       {"ti.dbf", "inv.dbf", "ass.dbf", "patref.dbf", "litref.dbf", "usclass.dbf"}) {
     std::string dump = testing::DumpTable(table);
     EXPECT_EQ(dump.find("# problem"), std::string::npos) << table << "\n" << dump.substr(0, 2000);
   }
@@ -148,12 +159,27 @@ TEST(PageLoopTest, EmptyPageAndPageWithoutMarkers) {
 }
 
 TEST(PageLoopTest, MarkersOnTheLastLine) {
-  const char* markers[] = {
-      "<TITLE>", "font size=", "</font>", ">Abstract", "</P>", "Inventors:", "Assignee:",
-      "Appl. No.:", "Filed:", "Current U.S. Class:", "International Class:", "Field of Search:",
-      "Primary Examiner", "Assistant Examiner", "Attorney", "U.S. Patent Documents",
-      "Related U.S. Patent Documents", "<a href=", "Foreign Patent Documents", "=left",
-      "Other References"};
+  const char* markers[] = {"<TITLE>",
+                           "font size=",
+                           "</font>",
+                           ">Abstract",
+                           "</P>",
+                           "Inventors:",
+                           "Assignee:",
+                           "Appl. No.:",
+                           "Filed:",
+                           "Current U.S. Class:",
+                           "International Class:",
+                           "Field of Search:",
+                           "Primary Examiner",
+                           "Assistant Examiner",
+                           "Attorney",
+                           "U.S. Patent Documents",
+                           "Related U.S. Patent Documents",
+                           "<a href=",
+                           "Foreign Patent Documents",
+                           "=left",
+                           "Other References"};
   test_support::ParsingTables t;
   int k = 0;
   for (const char* marker : markers) {
@@ -170,13 +196,49 @@ TEST(PageLoopTest, MarkersOnTheLastLine) {
 // Pages of arbitrary bytes, with and without the markers and the tags the
 // blocks cut at: the run completes and the tables stay readable.
 TEST(PageLoopTest, PagesOfAnyBytes) {
-  const std::vector<std::string> pieces = {
-      "<TITLE>", "font size=", "</font>", ">Abstract", "</P>", "Inventors:", "Assignee:",
-      "Appl. No.:", "Filed:", "Current U.S. Class:", "International Class:", "Field of Search:",
-      "Primary Examiner", "Assistant Examiner", "Attorney", "U.S. Patent Documents",
-      "<a href=", "Foreign Patent Documents", "=left", "Other References", "<B>", "</B>",
-      "<B>,", "<I>", "</I>", "</TD>", "</TR>", "<BR>", "(", ")", ",", ", ", ":", "<", ">",
-      "\r\n", "\r\n\r\n", "N/A", "1234 ", "-", " ", "\t", "\xFF"};
+  const std::vector<std::string> pieces = {"<TITLE>",
+                                           "font size=",
+                                           "</font>",
+                                           ">Abstract",
+                                           "</P>",
+                                           "Inventors:",
+                                           "Assignee:",
+                                           "Appl. No.:",
+                                           "Filed:",
+                                           "Current U.S. Class:",
+                                           "International Class:",
+                                           "Field of Search:",
+                                           "Primary Examiner",
+                                           "Assistant Examiner",
+                                           "Attorney",
+                                           "U.S. Patent Documents",
+                                           "<a href=",
+                                           "Foreign Patent Documents",
+                                           "=left",
+                                           "Other References",
+                                           "<B>",
+                                           "</B>",
+                                           "<B>,",
+                                           "<I>",
+                                           "</I>",
+                                           "</TD>",
+                                           "</TR>",
+                                           "<BR>",
+                                           "(",
+                                           ")",
+                                           ",",
+                                           ", ",
+                                           ":",
+                                           "<",
+                                           ">",
+                                           "\r\n",
+                                           "\r\n\r\n",
+                                           "N/A",
+                                           "1234 ",
+                                           "-",
+                                           " ",
+                                           "\t",
+                                           "\xFF"};
   // Every byte value, and then all but 0x00 and 0x1A: the tables store
   // those bytes as they come, but a reader of the files cannot tell a
   // 0x1A inside a memo from the memo's end, nor a 0x00 from a C string's
@@ -207,8 +269,8 @@ TEST(PageLoopTest, PagesOfAnyBytes) {
     if (every_byte) {
       // The layout holds; only the readers' limits above show.
       t.areas->DBCLOSEALL();
-      for (const char* table : {"ti.dbf", "inv.dbf", "ass.dbf", "patref.dbf", "litref.dbf",
-                                "usclass.dbf"}) {
+      for (const char* table :
+           {"ti.dbf", "inv.dbf", "ass.dbf", "patref.dbf", "litref.dbf", "usclass.dbf"}) {
         std::istringstream dump(testing::DumpTable(table));
         for (std::string line; std::getline(dump, line);) {
           if (line.rfind("# problem:", 0) != 0) continue;

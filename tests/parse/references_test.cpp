@@ -82,10 +82,18 @@ TEST(ReferencesTest, WorkedExamplePatentDocuments) {
   });
   std::vector<Row> rows = p.Patref();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0], (Row{{"NR", "n1"}, {"PATNR", "4000001"}, {"DATE", "Jan., 1980"},
-                          {"NAME", "Able"}, {"US", "Y"}, {"REFNR", "1"}}));
-  EXPECT_EQ(rows[1], (Row{{"NR", "n1"}, {"PATNR", "2222222"}, {"DATE", "Feb., 1985"},
-                          {"NAME", "XX"}, {"US", "N"}, {"REFNR", "1001"}}));
+  EXPECT_EQ(rows[0], (Row{{"NR", "n1"},
+                          {"PATNR", "4000001"},
+                          {"DATE", "Jan., 1980"},
+                          {"NAME", "Able"},
+                          {"US", "Y"},
+                          {"REFNR", "1"}}));
+  EXPECT_EQ(rows[1], (Row{{"NR", "n1"},
+                          {"PATNR", "2222222"},
+                          {"DATE", "Feb., 1985"},
+                          {"NAME", "XX"},
+                          {"US", "N"},
+                          {"REFNR", "1001"}}));
   EXPECT_TRUE(p.Litref().empty());
 }
 
@@ -95,8 +103,10 @@ TEST(ReferencesTest, WorkedExampleOtherReferences) {
              ".<BR>Gamma: Third paper, 1992.</TD></TR>", "</HTML>"});
   std::vector<Row> rows = p.Litref();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0], (Row{{"NR", "n1"}, {"REF", "Alpha: First paper, vol. 3, 1990."},
-                          {"FULLREF", ""}, {"REFNR", "1"}}));
+  EXPECT_EQ(rows[0], (Row{{"NR", "n1"},
+                          {"REF", "Alpha: First paper, vol. 3, 1990."},
+                          {"FULLREF", ""},
+                          {"REFNR", "1"}}));
   EXPECT_EQ(rows[1].at("REF"), "Beta: Second paper, 1991.");
   EXPECT_EQ(rows[1].at("REFNR"), "2");
   EXPECT_EQ(rows[2].at("REF"), "Gamma: Third paper, 1992.");
@@ -124,10 +134,12 @@ TEST(ReferencesTest, NoMarkersNoRows) {
 
 // Numbers restart on every page and rows carry their page's key.
 TEST(ReferencesTest, NumberingRestartsOnEachPage) {
-  const Lines page = Join({{"<B>U.S. Patent Documents</B>"}, UsEntry("1111111"), UsEntry("2222222"),
-                           {"", "<B>Foreign Patent Documents</B>", "<TD align=left>EP1</TD>",
-                            "Jan 2000</TD>", "EP</TD>", "",
-                            "<B>Other References</B><BR>One.", ".<BR>Two.</TD>"}});
+  const Lines page =
+      Join({{"<B>U.S. Patent Documents</B>"},
+            UsEntry("1111111"),
+            UsEntry("2222222"),
+            {"", "<B>Foreign Patent Documents</B>", "<TD align=left>EP1</TD>", "Jan 2000</TD>",
+             "EP</TD>", "", "<B>Other References</B><BR>One.", ".<BR>Two.</TD>"}});
   RefPage p(page, "n1");
   p.Add(page, "n2");
   std::vector<std::string> got;
@@ -148,12 +160,12 @@ TEST(ReferencesTest, RelatedDocumentsHeadingIsPassedOver) {
       "</TABLE>",
       "",
   };
-  const Lines cited = Join({{"<CENTER><B>References Cited</B></CENTER>",
-                             "<CENTER><b>U.S. Patent Documents</b></CENTER>",
-                             "<TABLE> <TR> <TD ALIGN=\"left\">"},
-                            UsEntry("4123456", "March 1977", "Baker et al."),
-                            UsEntry("4234567"),
-                            {"</TABLE>", ""}});
+  const Lines cited =
+      Join({{"<CENTER><B>References Cited</B></CENTER>",
+             "<CENTER><b>U.S. Patent Documents</b></CENTER>", "<TABLE> <TR> <TD ALIGN=\"left\">"},
+            UsEntry("4123456", "March 1977", "Baker et al."),
+            UsEntry("4234567"),
+            {"</TABLE>", ""}});
   RefPage with_related(Join({{"<HTML>"}, related, {"<P>Abstract text</P>"}, cited}));
   ASSERT_EQ(with_related.PatNumbers(), (Lines{"4123456", "4234567"}));
   EXPECT_EQ(with_related.Patref()[0].at("NAME"), "Baker et al.");
@@ -211,8 +223,8 @@ TEST(ReferencesTest, UsScanRunsIntoTheForeignList) {
   RefPage p(Join({{"<B>U.S. Patent Documents</B>"},
                   UsEntry("4000001"),
                   {"</TABLE>", "<B>Foreign Patent Documents</B>", "<TR><TD align=left>DE111</TD>",
-                   "Mar 1990</TD>", "DE</TD></TR>",
-                   "<TD align=left><a href=\"/x\">WO222</a></TD>", "Apr 1991</TD>", "WO</TD></TR>", ""}}));
+                   "Mar 1990</TD>", "DE</TD></TR>", "<TD align=left><a href=\"/x\">WO222</a></TD>",
+                   "Apr 1991</TD>", "WO</TD></TR>", ""}}));
   std::vector<Row> rows = p.Patref();
   ASSERT_EQ(rows.size(), 4u);
   // The US rows: both links, numbered on from 1.
@@ -239,19 +251,26 @@ TEST(ReferencesTest, PatentEntryShapes) {
       // A link line that ends the page: no date, no name.
       {{us, "<a href=x>4000001</a>"}, {{"PATNR", "4000001"}, {"DATE", ""}, {"NAME", ""}}},
       // A date line without "<" gives no date; leading blanks stay.
-      {{us, "<a href=x>1</a>", "Jan 1990", "  Name</TD>"}, {{"PATNR", "1"}, {"DATE", ""}, {"NAME", "  Name"}}},
-      {{us, "  <a href=x>2</a>", "   Jan 1990</TD>", "Name"}, {{"PATNR", "2"}, {"DATE", "   Jan 1990"}, {"NAME", ""}}},
+      {{us, "<a href=x>1</a>", "Jan 1990", "  Name</TD>"},
+       {{"PATNR", "1"}, {"DATE", ""}, {"NAME", "  Name"}}},
+      {{us, "  <a href=x>2</a>", "   Jan 1990</TD>", "Name"},
+       {{"PATNR", "2"}, {"DATE", "   Jan 1990"}, {"NAME", ""}}},
       // Cut by the store to 25 and 30, the name to 50.
-      {{us, "<a href=x>" + std::string(30, '9') + "</a>", std::string(40, 'd') + "<", std::string(60, 'n') + "<"},
-       {{"PATNR", std::string(25, '9')}, {"DATE", std::string(30, 'd')}, {"NAME", std::string(50, 'n')}}},
+      {{us, "<a href=x>" + std::string(30, '9') + "</a>", std::string(40, 'd') + "<",
+        std::string(60, 'n') + "<"},
+       {{"PATNR", std::string(25, '9')},
+        {"DATE", std::string(30, 'd')},
+        {"NAME", std::string(50, 'n')}}},
       // The number counts from the first "href", behind the next ">".
       {{us, "<a href=\"/y\" >55</a>", "d<", "n<"}, {{"PATNR", "55"}, {"DATE", "d"}, {"NAME", "n"}}},
-      {{us, "<TD class=href><a href=x>56</a>", "d<", "n<"}, {{"PATNR", ""}, {"DATE", "d"}, {"NAME", "n"}}},
+      {{us, "<TD class=href><a href=x>56</a>", "d<", "n<"},
+       {{"PATNR", ""}, {"DATE", "d"}, {"NAME", "n"}}},
       // Foreign numbers are cut to 20.
       {{fo, "<TD align=left>" + std::string(22, '7') + "</TD>", "d<", "n<"},
        {{"PATNR", std::string(20, '7')}, {"DATE", "d"}, {"NAME", "n"}}},
       // Six characters behind the start of "=left", whatever they are.
-      {{fo, "<TD align=left >JP3</TD>", "d<", "n<"}, {{"PATNR", ">JP3"}, {"DATE", "d"}, {"NAME", "n"}}},
+      {{fo, "<TD align=left >JP3</TD>", "d<", "n<"},
+       {{"PATNR", ">JP3"}, {"DATE", "d"}, {"NAME", "n"}}},
       {{fo, "<TD align=leftJP4", "d<", "n<"}, {{"PATNR", ""}, {"DATE", "d"}, {"NAME", "n"}}},
   };
   for (const Case& c : cases) {
@@ -318,7 +337,8 @@ TEST(ReferencesTest, FullReferenceThresholds) {
     std::vector<Row> rows = p.Litref();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[recno - 1].at("REF"), ref.substr(0, 254)) << c.length;
-    EXPECT_EQ(p.FullRef(recno), c.has_full ? ref : "") << c.length << " final " << c.final_reference;
+    EXPECT_EQ(p.FullRef(recno), c.has_full ? ref : "")
+        << c.length << " final " << c.final_reference;
   }
 }
 

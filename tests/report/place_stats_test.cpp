@@ -124,8 +124,8 @@ TEST_F(PlaceStatsTest, LeavesTemp2OrderedByPageKeyAndPlace) {
                     areas().FieldTrimmed("STATE"));
     areas().DBSKIP(1);
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"n1 Delft XX", "n1 Zug XX", "n2 Austin TX",
-                                             "n2 Zug XX"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"n1 Delft XX", "n1 Zug XX", "n2 Austin TX", "n2 Zug XX"}));
   areas().DBSELECTAREA(1);
   EXPECT_EQ(areas().FieldTrimmed("PATNR"), "");  // ti, past its end
   EXPECT_TRUE(areas().HasField("NRINV"));

@@ -115,8 +115,8 @@ std::string CheckerFindings() {
   return findings;
 }
 
-const std::vector<std::string> kTables = {"ti",    "patref", "litref", "inv",
-                                          "ass",   "usclass", "words", "temp2"};
+const std::vector<std::string> kTables = {"ti",  "patref",  "litref", "inv",
+                                          "ass", "usclass", "words",  "temp2"};
 
 TEST(RunTest, EmptyFolderIsAnOrdinaryRun) {
   test_support::ScratchDir dir;

@@ -26,9 +26,7 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
-std::uint8_t Byte(const std::string& b, std::size_t at) {
-  return static_cast<std::uint8_t>(b[at]);
-}
+std::uint8_t Byte(const std::string& b, std::size_t at) { return static_cast<std::uint8_t>(b[at]); }
 
 std::uint32_t U16(const std::string& b, std::size_t at) {
   return static_cast<std::uint32_t>(Byte(b, at)) |
@@ -89,8 +87,7 @@ bool WellFormedNumber(std::string_view text, std::size_t decimals) {
 class MemoFile {
  public:
   // Reads and checks the memo file header; problems go to `problems`.
-  MemoFile(const std::string& path, std::vector<std::string>& problems)
-      : problems_(problems) {
+  MemoFile(const std::string& path, std::vector<std::string>& problems) : problems_(problems) {
     if (!ReadFile(path, bytes_)) {
       problems_.push_back("memo file " + fs::path(path).filename().string() + " missing");
       return;
@@ -117,8 +114,8 @@ class MemoFile {
     std::string where = "record " + std::to_string(recno) + " " + field;
     if (!header_ok_) return "";
     if (block < 1 || block >= next_free_) {
-      problems_.push_back(where + ": memo block " + std::to_string(block) +
-                          " outside 1.." + std::to_string(next_free_ - 1));
+      problems_.push_back(where + ": memo block " + std::to_string(block) + " outside 1.." +
+                          std::to_string(next_free_ - 1));
     }
     std::size_t start = block * kMemoBlock;
     if (start >= bytes_.size()) {
@@ -179,8 +176,8 @@ class MemoFile {
   std::vector<std::pair<std::size_t, std::size_t>> used_;
 };
 
-std::string FieldValue(const Field& f, std::string_view raw, std::size_t recno,
-                       MemoFile* memo, std::vector<std::string>& problems) {
+std::string FieldValue(const Field& f, std::string_view raw, std::size_t recno, MemoFile* memo,
+                       std::vector<std::string>& problems) {
   std::string where = "record " + std::to_string(recno) + " " + f.name;
   switch (f.type) {
     case 'C':
@@ -309,8 +306,8 @@ std::string DumpTable(const std::string& dbf_path) {
   // Descriptors run up to the 0x0D that ends them.
   // A header length that fits the file bounds the descriptors, so that a
   // missing 0x0D does not make the records look like descriptors.
-  std::size_t limit = header_length >= 34 && header_length <= b.size() ? header_length - 2
-                                                                        : b.size();
+  std::size_t limit =
+      header_length >= 34 && header_length <= b.size() ? header_length - 2 : b.size();
   std::vector<Field> fields;
   std::size_t at = 32;
   while (at < b.size() && Byte(b, at) != 0x0D && at + 32 <= limit) {
@@ -321,8 +318,8 @@ std::string DumpTable(const std::string& dbf_path) {
     if (!AllZero(b, name_end, at + 11)) {
       problems.push_back("descriptor " + f.name + ": name not filled up with 0x00");
     }
-    if (f.name.empty()) problems.push_back("descriptor " + std::to_string(fields.size() + 1) +
-                                           ": empty name");
+    if (f.name.empty())
+      problems.push_back("descriptor " + std::to_string(fields.size() + 1) + ": empty name");
     for (char c : f.name) {
       if (!((c >= 'A' && c <= 'Z') || IsDigit(c) || c == '_')) {
         problems.push_back("descriptor " + f.name + ": name not upper case");
@@ -420,7 +417,8 @@ std::string DumpIndex(const std::string& ntx_path) {
   std::string b;
   if (!ReadFile(ntx_path, b)) return "# problem: cannot read " + ntx_path + "\n";
   if (b.size() < kNtxPage) {
-    return "# problem: file of " + std::to_string(b.size()) + " bytes, shorter than a header page\n";
+    return "# problem: file of " + std::to_string(b.size()) +
+           " bytes, shorter than a header page\n";
   }
   std::vector<std::string> problems;
   std::ostringstream out;
@@ -449,7 +447,8 @@ std::string DumpIndex(const std::string& ntx_path) {
   if (Byte(b, 279) != 0 || Byte(b, 280) != 0 || Byte(b, 281) != 0) {
     problems.push_back("header bytes 279-281 not zero");
   }
-  if (!AllZero(b, 282, kNtxPage)) problems.push_back("condition or rest of the header page not zero");
+  if (!AllZero(b, 282, kNtxPage))
+    problems.push_back("condition or rest of the header page not zero");
   std::size_t free_page = U32(b, 8);
   if (free_page != 0 && (free_page % kNtxPage != 0 || free_page >= b.size())) {
     problems.push_back("free page offset " + std::to_string(free_page) + " is no page");
@@ -458,8 +457,8 @@ std::string DumpIndex(const std::string& ntx_path) {
   std::vector<std::pair<std::string, std::uint32_t>> entries;
   std::set<std::size_t> seen_pages;
   std::size_t item_bytes = key_width + 8;
-  bool shape_ok = key_width >= 1 && key_width <= 256 && max_keys >= 1 &&
-                  2 + 2 * (max_keys + 1) <= kNtxPage;
+  bool shape_ok =
+      key_width >= 1 && key_width <= 256 && max_keys >= 1 && 2 + 2 * (max_keys + 1) <= kNtxPage;
   // Depth-first walk: for each slot i < n the child page, then entry i; the
   // child of slot n last.
   auto walk = [&](auto&& self, std::size_t page, int depth) -> void {
@@ -521,8 +520,9 @@ std::string DumpIndex(const std::string& ntx_path) {
       // Plain byte order: std::string compares char, which may be signed.
       const std::string& prev = entries[i - 1].first;
       bool less = std::lexicographical_compare(
-          prev.begin(), prev.end(), key.begin(), key.end(),
-          [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
+          prev.begin(), prev.end(), key.begin(), key.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+          });
       if (!less && prev != key) {
         problems.push_back("entry " + std::to_string(i + 1) + " sorts before the one before it");
       } else if (unique && prev == key) {

@@ -27,7 +27,7 @@ TEST(FieldCodec, EncodesNumbersRightAlignedWithHalvesAwayFromZero) {
       {Number(0), 3, 0, "  0"},
       {Number(7), 6, 2, "  7.00"},
       {Number(0.99999 + 0.000004), 10, 5, "   0.99999"},
-      {Number(0.333335), 10, 5, "   0.33333"},  // stored in binary just below the half
+      {Number(0.333335), 10, 5, "   0.33333"},   // stored in binary just below the half
       {Number(9.999996), 10, 5, "  10.00000"},   // the carry runs left
       {Number(-0.000001), 10, 5, "   0.00000"},  // a value that rounds to zero has no sign
       {Number(int64_t{123456789012345}), 15, 0, "123456789012345"},

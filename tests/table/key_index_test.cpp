@@ -137,8 +137,8 @@ TEST(KeyIndexSeek, ComparesTheLengthOfTheText) {
 }
 
 TEST(KeyIndexSeek, FindsPaddedPlaceKey) {
-  KeyIndex index =
-      KeyIndex::Build("word", 80, false, {"Delft, NL, more", "Delft, NLX", "Delft, NL", "Basel, CH"});
+  KeyIndex index = KeyIndex::Build("word", 80, false,
+                                   {"Delft, NL, more", "Delft, NLX", "Delft, NL", "Basel, CH"});
   EXPECT_EQ(RecnoOf(index, index.Seek(Pad("Delft, NL", 80))), 3u);
   EXPECT_EQ(RecnoOf(index, index.Seek("Delft, NL")), 3u);  // blanks sort first
 }
@@ -290,11 +290,11 @@ struct FileCase {
 // No entries, one page, exactly one full page, the first split, and trees
 // of several levels at small, middle and the smallest fan-out.
 const FileCase kFileCases[] = {
-    {"empty.ntx", 10, 0, 1, false},       {"one.ntx", 10, 1, 1, false},
-    {"page.ntx", 10, 50, 50, false},      {"split.ntx", 10, 51, 40, false},
-    {"nr.ntx", 10, 5000, 3000, false},    {"word.ntx", 80, 2000, 700, false},
-    {"city2.ntx", 64, 900, 300, true},    {"wide.ntx", 256, 300, 200, false},
-    {"narrow.ntx", 1, 1000, 1, false},    {"nrcity.ntx", 74, 1234, 1234, false},
+    {"empty.ntx", 10, 0, 1, false},    {"one.ntx", 10, 1, 1, false},
+    {"page.ntx", 10, 50, 50, false},   {"split.ntx", 10, 51, 40, false},
+    {"nr.ntx", 10, 5000, 3000, false}, {"word.ntx", 80, 2000, 700, false},
+    {"city2.ntx", 64, 900, 300, true}, {"wide.ntx", 256, 300, 200, false},
+    {"narrow.ntx", 1, 1000, 1, false}, {"nrcity.ntx", 74, 1234, 1234, false},
 };
 
 KeyIndex SampleIndex(const FileCase& c) {

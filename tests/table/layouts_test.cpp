@@ -28,7 +28,8 @@ std::string Descriptors(const std::string& bytes) {
       width += 256 * dec;
       dec = 0;
     }
-    out += name + " " + bytes[at + 11] + " " + std::to_string(width) + " " + std::to_string(dec) + ";";
+    out +=
+        name + " " + bytes[at + 11] + " " + std::to_string(width) + " " + std::to_string(dec) + ";";
   }
   return out;
 }

@@ -25,16 +25,13 @@ std::unique_ptr<TableFile> MustCreate(text::FileSystem& fs, const char* name,
 uint32_t U16(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8;
 }
-uint32_t U32(const std::string& b, size_t at) {
-  return U16(b, at) | U16(b, at + 2) << 16;
-}
+uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 2) << 16; }
 
 TEST(TableFile, NewTableIsHeaderDescriptorsAndEndOfData) {
   ScratchDir dir;
   auto fs = text::NewPosixFileSystem();
-  auto table = MustCreate(*fs, "t", Fields({{"NR", 'C', 10, 0, 0},
-                                            {"LINE", 'C', 7690, 0, 0},
-                                            {"YEAR", 'N', 4, 0, 0}}));
+  auto table = MustCreate(
+      *fs, "t", Fields({{"NR", 'C', 10, 0, 0}, {"LINE", 'C', 7690, 0, 0}, {"YEAR", 'N', 4, 0, 0}}));
   ASSERT_TRUE(table->Close().ok());
   std::string b = ReadFile("t.dbf");
   ASSERT_EQ(b.size(), 131u);  // 32 + 3 * 32 + 2, then 0x1A
@@ -90,7 +87,7 @@ TEST(TableFile, MemoBlocksIncludingTheOneByteSpill) {
   EXPECT_EQ(first, 1u);   // 600 bytes take (600 + 512) div 512 = 2 blocks
   EXPECT_EQ(second, 3u);  // 511 bytes take one block; its second 0x1A spills
   EXPECT_EQ(third, 4u);
-  EXPECT_EQ(empty, 0u);   // an empty memo writes nothing
+  EXPECT_EQ(empty, 0u);  // an empty memo writes nothing
   EXPECT_EQ(table->ReadMemo(second), std::string(511, 'b'));
   ASSERT_TRUE(table->Close().ok());
   std::string b = ReadFile("m.dbt");

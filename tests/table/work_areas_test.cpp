@@ -1,7 +1,6 @@
 #include "table/work_areas.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "support/scratch.h"
@@ -285,8 +284,8 @@ TEST_F(Areas, IndexOrderSeekAndKeysThatMoveDuringATraversal) {
   std::string visits;
   areas_.DBEVAL([&] {
     visits += K() + " ";
-    if (K() == "n10") areas_.Store("K", "a");    // moves back to the front
-    if (K() == "n1") areas_.Store("K", "n1");    // no change
+    if (K() == "n10") areas_.Store("K", "a");  // moves back to the front
+    if (K() == "n1") areas_.Store("K", "n1");  // no change
   });
   EXPECT_EQ(visits, "n1 n1 n10 n1 n1 n11 n2 ");
   order.clear();

@@ -167,9 +167,9 @@ TEST(ConsoleSwitchTextTest, OnOffOrNothing) {
   struct {
     const char* text;
     int expected;
-  } cases[] = {{"on", 1},      {"ON", 1},   {"oN", 1},  {"only", 1}, {"off", 0},
-               {"OFF", 0},     {"Off", 0},  {"offer", 0}, {"o", -1},  {"of", -1},
-               {"yes", -1},    {"no", -1},  {"", -1},   {" on", -1}, {"0n", -1}};
+  } cases[] = {{"on", 1},   {"ON", 1},  {"oN", 1},    {"only", 1}, {"off", 0},
+               {"OFF", 0},  {"Off", 0}, {"offer", 0}, {"o", -1},   {"of", -1},
+               {"yes", -1}, {"no", -1}, {"", -1},     {" on", -1}, {"0n", -1}};
   for (const auto& c : cases) EXPECT_EQ(SwitchText(c.text), c.expected) << '"' << c.text << '"';
 }
 
@@ -252,8 +252,8 @@ TEST_F(ConsoleTest, UnattendedCreateErrorQuits) {
   } catch (const QuitRun& quit) {
     EXPECT_EQ(quit.status, 1);
   }
-  EXPECT_NE(errors.str().find("Error TERM/2013  Create error: " + Path("list0.txt") + " (DOS Error " +
-                              std::to_string(EACCES) + ")"),
+  EXPECT_NE(errors.str().find("Error TERM/2013  Create error: " + Path("list0.txt") +
+                              " (DOS Error " + std::to_string(EACCES) + ")"),
             std::string::npos)
       << errors.str();
 }

@@ -157,7 +157,13 @@ const Case kCases[] = {
     {"VAL('- 3')", [] { return Num(VAL("- 3")); }, Int(0)},
     {"VAL('1.5.6')", [] { return Num(VAL("1.5.6")); }, Num(1.5)},
     {"VAL(TAB CR LF blank 7)", [] { return Num(VAL("\t\r\n 7")); }, Int(7)},
-    {"VAL(VT 7) is not skipped", [] { return Num(VAL("\x0B" "7")); }, Int(0)},
+    {"VAL(VT 7) is not skipped",
+     [] {
+       return Num(
+           VAL("\x0B"
+               "7"));
+     },
+     Int(0)},
     {"VAL('+5')", [] { return Num(VAL("+5")); }, Int(5)},
     {"VAL('--3')", [] { return Num(VAL("--3")); }, Int(0)},
     {"VAL('.5')", [] { return Num(VAL(".5")); }, Num(0.5)},
@@ -246,9 +252,9 @@ TEST(StringsTest, EdgeCases) {
 // IsBlank is the shortcut of TRIM(x) < " " and must agree with it, and
 // BeginsWith with "the first LEN(b) bytes of a equal b", on every text.
 TEST(StringsTest, ComparisonsAgreeWithTheirDefinitions) {
-  const std::string texts[] = {"",   " ",  "  ",  "\t",   " \t", "\0"s, "\x1F", "!",
-                               "a",  "ab", "a ",  "ab ", " a",  "\x80", "\xFF", "a\0"s,
-                               "b",  "abc", "\r\n", "  x"};
+  const std::string texts[] = {"",     " ",    "  ", "\t",  " \t",  "\0"s, "\x1F",
+                               "!",    "a",    "ab", "a ",  "ab ",  " a",  "\x80",
+                               "\xFF", "a\0"s, "b",  "abc", "\r\n", "  x"};
   for (const std::string& a : texts) {
     EXPECT_EQ(IsBlank(a), SortsBefore(TRIM(a), " ")) << Text(a);
     for (const std::string& b : texts) {

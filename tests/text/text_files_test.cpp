@@ -132,9 +132,9 @@ TEST_F(TextFilesTest, WriteCounts) {
   for (int i = 0; i < 1024; ++i) long_text += static_cast<char>(i % 256);
   EXPECT_EQ(files_.FWRITE(h, "abc", 0), 0);
   EXPECT_EQ(files_.FWRITE(h, long_text), 1024);
-  EXPECT_EQ(files_.FWRITE(h, "defgh", 2), 2);   // a count below the length
-  EXPECT_EQ(files_.FWRITE(h, "ijk", -1), 3);    // negative: the whole text
-  EXPECT_EQ(files_.FWRITE(h, "lmn", 99), 3);    // beyond the length: the whole text
+  EXPECT_EQ(files_.FWRITE(h, "defgh", 2), 2);  // a count below the length
+  EXPECT_EQ(files_.FWRITE(h, "ijk", -1), 3);   // negative: the whole text
+  EXPECT_EQ(files_.FWRITE(h, "lmn", 99), 3);   // beyond the length: the whole text
   EXPECT_EQ(files_.FWRITE(h, ""), 0);
   EXPECT_TRUE(files_.FCLOSE(h));
   EXPECT_EQ(Get("out.txt"), long_text + "deijklmn");
