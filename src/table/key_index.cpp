@@ -120,7 +120,7 @@ class TreeWriter {
 };
 
 text::Status Damaged(const text::File& file, const std::string& what) {
-  return text::Status::Error("damaged index file " + file.name() + ": " + what);
+  return text::Status::Corruption("damaged index file " + file.name() + ": " + what);
 }
 
 }  // namespace
@@ -245,8 +245,8 @@ uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {
 
 text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
   if (key_width_ < ntx::kMinKeyWidth || key_width_ > ntx::kMaxKeyWidth) {
-    return text::Status::Error("index key width " + std::to_string(key_width_) + " outside 1.." +
-                               std::to_string(ntx::kMaxKeyWidth));
+    return text::Status::InvalidArgument("index key width " + std::to_string(key_width_) +
+                                         " outside 1.." + std::to_string(ntx::kMaxKeyWidth));
   }
   const size_t max_keys = ntx::MaxKeysPerPage(key_width_);
 
@@ -274,7 +274,7 @@ text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
   bytes[ntx::kUniqueOffset] = unique_ ? 1 : 0;
 
   if (file.WriteAt(0, bytes.data(), bytes.size()) != bytes.size()) {
-    return file.status().ok() ? text::Status::Error("write error") : file.status();
+    return file.status().ok() ? text::Status::IoError("write error") : file.status();
   }
   // An older, longer file of the name would leave stray pages behind.
   if (file.Size() > bytes.size()) return file.Truncate(bytes.size());

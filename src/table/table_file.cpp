@@ -126,20 +126,20 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
   if (!dbf) return status;
   uint8_t header[dbf::kHeaderSize];
   if (dbf->ReadAt(0, header, sizeof header) != sizeof header) {
-    return text::Status::Error("corruption");
+    return text::Status::Corruption("corruption");
   }
   uint8_t version = header[dbf::kVersionOffset];
   if (version != dbf::kVersionPlain && version != dbf::kVersionWithMemo) {
-    return text::Status::Error("corruption");
+    return text::Status::Corruption("corruption");
   }
   uint32_t header_length = Get16(header + dbf::kHeaderLengthOffset);
   uint32_t record_length = Get16(header + dbf::kRecordLengthOffset);
   if (header_length < dbf::HeaderLength(0) || record_length == 0) {
-    return text::Status::Error("corruption");
+    return text::Status::Corruption("corruption");
   }
   std::vector<uint8_t> descriptors(header_length - dbf::kHeaderSize);
   if (dbf->ReadAt(dbf::kHeaderSize, descriptors.data(), descriptors.size()) != descriptors.size()) {
-    return text::Status::Error("corruption");
+    return text::Status::Corruption("corruption");
   }
   std::vector<FieldDef> fields;
   for (size_t at = 0;
@@ -159,7 +159,7 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
     fields.push_back(std::move(field));
   }
   std::unique_ptr<TableFile> table(new TableFile(file_name, std::move(fields)));
-  if (table->record_length_ != record_length) return text::Status::Error("corruption");
+  if (table->record_length_ != record_length) return text::Status::Corruption("corruption");
   table->version_ = version;
   table->header_length_ = header_length;
   table->dbf_ = std::move(dbf);

@@ -126,7 +126,7 @@ bool WorkAreas::OpenTable(std::string_view name, std::unique_ptr<TableFile>* out
     std::string failed;
     text::Status status = TableFile::Open(fs_, name, out, &failed);
     if (status.ok()) return true;
-    if (status.what() == "corruption") {
+    if (status.IsCorruption()) {
       operator_.Ask(Corruption(failed));
       return false;
     }

@@ -543,7 +543,9 @@ TEST_F(KeyIndexFile, DamagedFilesGiveErrors) {
     SetBytes("bad.ntx", bytes);
     KeyIndex read("untouched", 1, false);
     ASSERT_TRUE(read.Insert("x", 1));
-    EXPECT_FALSE(ReadFile("bad.ntx", &read).ok());
+    const text::Status status = ReadFile("bad.ntx", &read);
+    EXPECT_FALSE(status.ok());
+    EXPECT_TRUE(status.IsCorruption()) << status.ToString();
     EXPECT_EQ(read.key_text(), "untouched");  // a failed read leaves *out alone
     EXPECT_EQ(read.size(), 1u);
   }
@@ -555,7 +557,7 @@ TEST_F(KeyIndexFile, DamagedFilesGiveErrors) {
   bytes[ntx::kUniqueOffset] = 1;
   SetBytes("twice.ntx", bytes);
   KeyIndex read("", 1, false);
-  EXPECT_FALSE(ReadFile("twice.ntx", &read).ok());
+  EXPECT_TRUE(ReadFile("twice.ntx", &read).IsCorruption());
 }
 
 }  // namespace

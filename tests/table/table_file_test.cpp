@@ -139,6 +139,7 @@ TEST(TableFile, OpenRejectsAnUnknownVersionByte) {
   text::Status status = TableFile::Open(*fs, "bad", &table, &failed);
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.what(), "corruption");
+  EXPECT_TRUE(status.IsCorruption());
 }
 
 }  // namespace
