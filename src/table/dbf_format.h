@@ -62,6 +62,11 @@ constexpr char kTypeNumeric = 'N';
 constexpr char kTypeMemo = 'M';
 
 constexpr uint32_t kMaxCharacterWidth = 65535;  // low byte + 256 * high byte
+// A character field's width spans the descriptor's width byte (low) and
+// decimals byte (high).
+constexpr uint32_t CharacterWidth(uint32_t low_byte, uint32_t high_byte) {
+  return low_byte + 256 * high_byte;
+}
 constexpr uint32_t kMaxNumericWidth = 255;
 constexpr uint32_t kMemoWidth = 10;  // the memo's first block, right-aligned
 constexpr char kTooWide = '*';       // every position of a number that does not fit

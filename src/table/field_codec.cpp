@@ -164,4 +164,18 @@ std::string EncodeCharacter(std::string_view value, uint32_t width) {
   return out;
 }
 
+std::string EncodeMemoBlock(uint32_t block, uint32_t width) {
+  if (block == 0) return std::string(width, ' ');
+  return EncodeNumber(text::Number(static_cast<int64_t>(block)), width, 0, nullptr);
+}
+
+uint32_t DecodeMemoBlock(std::string_view stored) {
+  return static_cast<uint32_t>(DecodeNumber(stored, 0).AsInteger());
+}
+
+std::string_view StoredField(std::string_view row, const FieldDef& field) {
+  if (row.size() <= field.offset) return {};
+  return row.substr(field.offset, field.width);
+}
+
 }  // namespace patdb::table

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "table/little_endian.h"
 #include "table/ntx_format.h"
 
 namespace patdb::table {
@@ -29,25 +30,10 @@ std::string AtWidth(std::string_view key, size_t width) {
   return out;
 }
 
-void Put16(std::string& buffer, size_t at, uint16_t value) {
-  buffer[at] = static_cast<char>(value & 0xFF);
-  buffer[at + 1] = static_cast<char>(value >> 8);
-}
-
-void Put32(std::string& buffer, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) buffer[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint16_t Get16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-uint32_t Get32(std::string_view bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
+using le::Get16;
+using le::Get32;
+using le::Put16;
+using le::Put32;
 
 // Lays the entries out as a B-tree of key pages.  The tree has the least
 // height that holds them; every subtree spreads its entries evenly over as

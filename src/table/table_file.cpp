@@ -5,12 +5,18 @@
 #include <ctime>
 
 #include "table/dbf_format.h"
+#include "table/little_endian.h"
+#include "text/ascii.h"
 #include "text/file_names.h"
 
 namespace patdb::table {
 
 namespace {
 
+using le::Get16;
+using le::Get32;
+using le::Put16;
+using le::Put32;
 using text::WithExtension;
 
 // Held rows are written out once they would fill this many bytes.
@@ -21,18 +27,6 @@ constexpr size_t kCacheBytes = 32 << 20;
 std::string MemoName(const std::string& table_name) {
   size_t dot = table_name.find_last_of('.');
   return table_name.substr(0, dot) + ".dbt";
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool FieldHolds(std::string_view row, const FieldDef& field, std::string_view needle) {
@@ -151,7 +145,7 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
                       strnlen(reinterpret_cast<const char*>(d), dbf::kNameSize));
     field.type = static_cast<char>(d[dbf::kTypeOffset]);
     if (field.type == dbf::kTypeCharacter) {
-      field.width = d[dbf::kWidthOffset] + 256u * d[dbf::kDecimalsOffset];
+      field.width = dbf::CharacterWidth(d[dbf::kWidthOffset], d[dbf::kDecimalsOffset]);
     } else {
       field.width = d[dbf::kWidthOffset];
       field.decimals = d[dbf::kDecimalsOffset];
@@ -190,14 +184,7 @@ const FieldDef* TableFile::Field(std::string_view name) const {
     if (field.name == name) return &field;
   }
   for (const FieldDef& field : fields_) {
-    if (field.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      char c = name[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      same = c == field.name[i];
-    }
-    if (same) return &field;
+    if (text::EqualsIgnoringCase(field.name, name)) return &field;
   }
   return nullptr;
 }

@@ -49,20 +49,20 @@ TEST_F(Areas, SkipStopsAtBothEndsWithTheFlagsOfEach) {
   areas_.DBSKIP(-5);  // stopped at the first record
   EXPECT_EQ(K(), "r1");
   EXPECT_TRUE(areas_.BOF());
-  EXPECT_FALSE(areas_.EOF_());
+  EXPECT_FALSE(areas_.AtEnd());
   areas_.DBSKIP(5);
   EXPECT_EQ(K(), "r6");
   EXPECT_FALSE(areas_.BOF());
   areas_.DBSKIP(100);  // past the end: every field blank
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_EQ(areas_.RECNO(), 13u);
   EXPECT_EQ(areas_.Field("K"), std::string(10, ' '));
   areas_.Store("K", "ignored");  // writes there change nothing
   areas_.DBSKIP(1);
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBSKIP(-5);  // from past the end: count + 1 - 5
   EXPECT_EQ(K(), "r8");
-  EXPECT_FALSE(areas_.EOF_());
+  EXPECT_FALSE(areas_.AtEnd());
   EXPECT_FALSE(areas_.BOF());
   EXPECT_EQ(areas_.RECCOUNT(), 12u);
 }
@@ -70,7 +70,7 @@ TEST_F(Areas, SkipStopsAtBothEndsWithTheFlagsOfEach) {
 TEST_F(Areas, SkipBackFromPastTheEndOfASmallTableStopsAtTheFirst) {
   MakeTable("t", {"a", "b", "c"});
   areas_.DBSKIP(3);
-  ASSERT_TRUE(areas_.EOF_());
+  ASSERT_TRUE(areas_.AtEnd());
   areas_.DBSKIP(-5);
   EXPECT_EQ(K(), "a");
   EXPECT_TRUE(areas_.BOF());
@@ -78,17 +78,17 @@ TEST_F(Areas, SkipBackFromPastTheEndOfASmallTableStopsAtTheFirst) {
 
 TEST_F(Areas, AnEmptyTable) {
   MakeTable("t", {});
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_TRUE(areas_.BOF());
   areas_.DBSKIP(-5);
   EXPECT_TRUE(areas_.BOF());
-  EXPECT_FALSE(areas_.EOF_());  // even in an empty table
+  EXPECT_FALSE(areas_.AtEnd());  // even in an empty table
   EXPECT_EQ(areas_.Field("K"), std::string(10, ' '));
   areas_.DBSKIP(5);
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBAPPEND();
   EXPECT_EQ(areas_.RECNO(), 1u);
-  EXPECT_FALSE(areas_.EOF_());
+  EXPECT_FALSE(areas_.AtEnd());
   EXPECT_FALSE(areas_.FOUND());
   EXPECT_EQ(areas_.Field("K"), std::string(10, ' '));
 }
@@ -102,12 +102,12 @@ TEST_F(Areas, LocateAlwaysStartsAtTheFirstRecord) {
   areas_.DBSKIP(1);
   EXPECT_FALSE(areas_.FOUND());  // every move clears it
   EXPECT_FALSE(areas_.DBLOCATE([&] { return K() == "zz"; }));
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_FALSE(areas_.FOUND());
   EXPECT_TRUE(areas_.LocateContaining("K", "b"));
   EXPECT_EQ(areas_.RECNO(), 3u);
   EXPECT_FALSE(areas_.LocateContaining("K", "zz"));
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
 }
 
 TEST_F(Areas, LocateContainingSeesTheBlanksThatFillTheField) {
@@ -127,9 +127,9 @@ TEST_F(Areas, DeleteAllAndPackLeavesAnEmptyFile) {
     areas_.Store("FIELD_NAME", "f" + std::to_string(i));
   }
   areas_.DBEVAL([&] { areas_.DBDELETE(); });
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBPACK();
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_EQ(areas_.RECCOUNT(), 0u);
   areas_.DBCLOSEALL();
   EXPECT_EQ(ReadFile("temp.dbf").size(), 32u + 4 * 32 + 2 + 1);
@@ -154,7 +154,7 @@ TEST_F(Areas, CopyKeepsEveryRecordAndItsDeletionFlag) {
   areas_.DBSKIP(1);
   areas_.DBDELETE();
   areas_.DBCOPY("copy");
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_EQ(areas_.current_area(), 1);
   areas_.DBUSEAREA("copy");
   EXPECT_EQ(areas_.RECCOUNT(), 5u);
@@ -169,7 +169,7 @@ TEST_F(Areas, SelectAndCloseAll) {
   areas_.DBSELECTAREA(" 2x");
   EXPECT_EQ(areas_.current_area(), 2);
   EXPECT_FALSE(areas_.Used());
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBUSEAREA("t");
   EXPECT_EQ(K(), "a");
   areas_.DBSELECTAREA("3");
@@ -274,7 +274,7 @@ TEST_F(Areas, IndexOrderSeekAndKeysThatMoveDuringATraversal) {
   EXPECT_TRUE(areas_.DBSEEK("n11"));
   EXPECT_EQ(areas_.RECNO(), 5u);
   EXPECT_FALSE(areas_.DBSEEK("n3"));
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_FALSE(areas_.BOF());
   areas_.DBSKIP(-1);  // back from past the end in index order
   EXPECT_EQ(K(), "n2");
@@ -335,7 +335,7 @@ TEST_F(Areas, AppendedRecordsEnterTheIndexAndTheFileIsWrittenOnClose) {
 TEST_F(Areas, AnIndexOverAnEmptyTable) {
   MakeTable("t", {});
   areas_.DBCREATEINDEX("k", "k");
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_FALSE(areas_.DBSEEK("x"));
   EXPECT_TRUE(areas_.BOF());
   areas_.DBCLOSEALL();
