@@ -11,8 +11,8 @@ void PatentList(table::WorkAreas& areas, text::TextFiles& files, text::Console& 
   areas.DBUSEAREA("ti");
 
   files.FERASE("list0.txt");
-  console.SET(text::kEchoFile, "list0.txt", false);
-  console.SET(text::kEchoSwitch, "on");
+  console.SET(text::Console::kEchoFile, "list0.txt", false);
+  console.SET(text::Console::kEchoSwitch, "on");
 
   // One line per patent, from the first record on.
   while (!areas.AtEnd()) {
@@ -21,8 +21,8 @@ void PatentList(table::WorkAreas& areas, text::TextFiles& files, text::Console& 
   }
   console.QOUT("x");
 
-  console.SET(text::kEchoSwitch, "off");
-  console.SET(text::kEchoFile, "");
+  console.SET(text::Console::kEchoSwitch, "off");
+  console.SET(text::Console::kEchoFile, "");
 
   FinishingCopy(files, "list0.txt", "list.txt");
 }

@@ -45,12 +45,12 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
                [&] { return !text::BeginsWith(areas.Field("COUNTRY"), "US"); });
 
   // One index entry per distinct place: the first record of each.
-  console.SET(text::kUniqueSwitch, "on");
+  console.SET(text::Console::kUniqueSwitch, "on");
   areas.DBCREATEINDEX("city2", "city + state + country");
 
   files.FERASE("temp.txt");
-  console.SET(text::kEchoFile, "temp.txt", false);
-  console.SET(text::kEchoSwitch, "on");
+  console.SET(text::Console::kEchoFile, "temp.txt", false);
+  console.SET(text::Console::kEchoSwitch, "on");
 
   std::string vcity;
   std::string vcity2;
@@ -84,13 +84,13 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
 
   // An empty line ends the list, so its last place ends with a line end.
   console.QOUT();
-  console.SET(text::kEchoSwitch, "off");
-  console.SET(text::kEchoFile, "");
+  console.SET(text::Console::kEchoSwitch, "off");
+  console.SET(text::Console::kEchoFile, "");
 
   FinishingCopy(files, "temp.txt", "cit_" + v4 + ".txt");
 
   areas.ORDLISTCLEAR();
-  console.SET(text::kUniqueSwitch, "off");
+  console.SET(text::Console::kUniqueSwitch, "off");
   areas.DBCLOSEALL();
 }
 

@@ -28,12 +28,12 @@ void FinalTidy(RunState& state) {
   // city2.ntx was built while those states held "XX"; build it again so
   // that its keys are those of temp2 as it is left.
   areas.ORDLISTCLEAR();
-  state.console.SET(text::kUniqueSwitch, "on");
+  state.console.SET(text::Console::kUniqueSwitch, "on");
   areas.DBCREATEINDEX("city2", "city + state + country");
-  state.console.SET(text::kUniqueSwitch, "off");
+  state.console.SET(text::Console::kUniqueSwitch, "off");
   areas.DBCLOSEALL();
-  state.console.SET(text::kEchoSwitch, "OFF");
-  state.console.SET(text::kEchoFile, "");
+  state.console.SET(text::Console::kEchoSwitch, "OFF");
+  state.console.SET(text::Console::kEchoFile, "");
 }
 
 bool EndsWith(std::string_view name, std::string_view ending) {
@@ -111,7 +111,7 @@ int MAIN(RunState& state, std::ostream& errors) {
     // Leave no file half-written behind.
     state.areas.DBCLOSEALL();
     state.files.FERASE("data.dbf");
-    state.console.SET(text::kEchoFile, "");
+    state.console.SET(text::Console::kEchoFile, "");
     return RemoveUnwrittenFiles(state, errors, quit.status);
   }
   return RemoveUnwrittenFiles(state, errors, 0);

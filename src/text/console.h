@@ -21,18 +21,16 @@
 
 namespace patdb::text {
 
-// The settings that Console::SET changes, by their numbers.
-enum ConsoleSetting : int {
-  // Index creation keeps only the first record of each key (Settings::unique).
-  kUniqueSwitch = 10,
-  // Console lines are copied to the echo file.
-  kEchoSwitch = 18,
-  // The echo file's name; an empty name closes it.
-  kEchoFile = 19,
-};
-
 class Console {
  public:
+  // The settings that SET changes, by their numbers.
+  // Index creation keeps only the first record of each key (Settings::unique).
+  static constexpr int kUniqueSwitch = 10;
+  // Console lines are copied to the echo file.
+  static constexpr int kEchoSwitch = 18;
+  // The echo file's name; an empty name closes it.
+  static constexpr int kEchoFile = 19;
+
   Console(FileSystem& fs, Settings& settings, Operator& op, std::ostream& out);
   ~Console();
 
