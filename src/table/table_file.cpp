@@ -67,15 +67,15 @@ text::Status TableFile::Create(text::FileSystem& fs, std::string_view name,
   std::vector<uint8_t> bytes(table->header_length_ + 1, 0);
   for (size_t i = 0; i < table->fields_.size(); ++i) {
     const FieldDef& field = table->fields_[i];
-    uint8_t* d = bytes.data() + dbf::kHeaderSize + i * dbf::kDescriptorSize;
-    std::memcpy(d, field.name.data(), std::min(field.name.size(), dbf::kMaxNameLength));
-    d[dbf::kTypeOffset] = static_cast<uint8_t>(field.type);
+    uint8_t* descriptor = bytes.data() + dbf::kHeaderSize + i * dbf::kDescriptorSize;
+    std::memcpy(descriptor, field.name.data(), std::min(field.name.size(), dbf::kMaxNameLength));
+    descriptor[dbf::kTypeOffset] = static_cast<uint8_t>(field.type);
     if (field.type == dbf::kTypeCharacter) {
-      d[dbf::kWidthOffset] = static_cast<uint8_t>(field.width & 0xFF);
-      d[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.width >> 8);
+      descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width & 0xFF);
+      descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.width >> 8);
     } else {
-      d[dbf::kWidthOffset] = static_cast<uint8_t>(field.width);
-      d[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.decimals);
+      descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width);
+      descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.decimals);
     }
   }
   size_t end = dbf::kHeaderSize + table->fields_.size() * dbf::kDescriptorSize;
@@ -139,16 +139,17 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
   for (size_t at = 0;
        at + dbf::kDescriptorSize <= descriptors.size() && descriptors[at] != dbf::kDescriptorEnd;
        at += dbf::kDescriptorSize) {
-    const uint8_t* d = descriptors.data() + at;
+    const uint8_t* descriptor = descriptors.data() + at;
     FieldDef field;
-    field.name.assign(reinterpret_cast<const char*>(d),
-                      strnlen(reinterpret_cast<const char*>(d), dbf::kNameSize));
-    field.type = static_cast<char>(d[dbf::kTypeOffset]);
+    field.name.assign(reinterpret_cast<const char*>(descriptor),
+                      strnlen(reinterpret_cast<const char*>(descriptor), dbf::kNameSize));
+    field.type = static_cast<char>(descriptor[dbf::kTypeOffset]);
     if (field.type == dbf::kTypeCharacter) {
-      field.width = dbf::CharacterWidth(d[dbf::kWidthOffset], d[dbf::kDecimalsOffset]);
+      field.width =
+          dbf::CharacterWidth(descriptor[dbf::kWidthOffset], descriptor[dbf::kDecimalsOffset]);
     } else {
-      field.width = d[dbf::kWidthOffset];
-      field.decimals = d[dbf::kDecimalsOffset];
+      field.width = descriptor[dbf::kWidthOffset];
+      field.decimals = descriptor[dbf::kDecimalsOffset];
     }
     fields.push_back(std::move(field));
   }

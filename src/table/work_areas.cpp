@@ -22,13 +22,13 @@ constexpr int kMaxAreas = 255;
 WorkAreas::WorkAreas(text::FileSystem& fs, text::Settings& settings, text::Operator& op)
     : fs_(fs), settings_(settings), operator_(op) {
   areas_.resize(kMaxAreas + 1);
-  for (auto& a : areas_) a = std::make_unique<WorkArea>(fs, op);
+  for (auto& each : areas_) each = std::make_unique<WorkArea>(fs, op);
 }
 
 WorkAreas::~WorkAreas() {
-  for (auto& a : areas_) {
+  for (auto& each : areas_) {
     try {
-      a->Close();
+      each->Close();
     } catch (...) {
       // Closing while unwinding: nothing more can be done here.
     }
@@ -99,22 +99,22 @@ bool WorkAreas::CreateTable(std::string_view name, const std::vector<FieldDef>& 
 }
 
 void WorkAreas::DBUSEAREA(std::string_view name) {
-  WorkArea& a = area();
-  a.Close();
+  WorkArea& current = area();
+  current.Close();
   std::unique_ptr<TableFile> table;
-  if (OpenTable(name, &table)) a.Install(std::move(table), /*at_first_record=*/true);
+  if (OpenTable(name, &table)) current.Install(std::move(table), /*at_first_record=*/true);
 }
 
 void WorkAreas::DBCREATE(std::string_view name) {
-  WorkArea& a = area();
-  a.Close();
+  WorkArea& current = area();
+  current.Close();
   std::unique_ptr<TableFile> table;
-  if (CreateTable(name, DescriptorFields(), &table)) a.Install(std::move(table), false);
+  if (CreateTable(name, DescriptorFields(), &table)) current.Install(std::move(table), false);
 }
 
 void WorkAreas::DBCREATE(std::string_view name, std::string_view descriptor_table) {
-  WorkArea& a = area();
-  a.Close();
+  WorkArea& current = area();
+  current.Close();
   std::unique_ptr<TableFile> rows;
   if (!OpenTable(descriptor_table, &rows)) return;
   std::vector<FieldDef> fields;
@@ -125,11 +125,11 @@ void WorkAreas::DBCREATE(std::string_view name, std::string_view descriptor_tabl
     return;
   }
   std::unique_ptr<TableFile> table;
-  if (CreateTable(name, fields, &table)) a.Install(std::move(table), false);
+  if (CreateTable(name, fields, &table)) current.Install(std::move(table), false);
 }
 
 void WorkAreas::DBCLOSEALL() {
-  for (auto& a : areas_) a->Close();
+  for (auto& each : areas_) each->Close();
   current_ = 1;
 }
 
@@ -181,29 +181,29 @@ uint32_t WorkAreas::RECNO() const { return area().table() ? area().cursor().recn
 uint32_t WorkAreas::RECCOUNT() const { return area().table() ? area().table()->count() : 0; }
 
 bool WorkAreas::Deleted() {
-  WorkArea& a = area();
-  if (a.past_end()) return false;
-  std::string_view row = a.Row();
+  WorkArea& current = area();
+  if (current.past_end()) return false;
+  std::string_view row = current.Row();
   return !row.empty() && row[0] == dbf::kDeletedFlag;
 }
 
 void WorkAreas::DBAPPEND() {
   if (!Require("DBAPPEND")) return;
-  WorkArea& a = area();
-  a.Flush();
-  a.table()->AppendRow(std::string(1, dbf::kLiveFlag));
-  a.cursor().GoTo(a.table()->count());
-  a.MarkAppended();
+  WorkArea& current = area();
+  current.Flush();
+  current.table()->AppendRow(std::string(1, dbf::kLiveFlag));
+  current.cursor().GoTo(current.table()->count());
+  current.MarkAppended();
 }
 
 void WorkAreas::DBDELETE() {
   if (!Require("DBDELETE")) return;
-  WorkArea& a = area();
-  if (a.past_end()) return;
-  if (a.holds_copy()) {
-    a.RowForChange()[0] = dbf::kDeletedFlag;
+  WorkArea& current = area();
+  if (current.past_end()) return;
+  if (current.holds_copy()) {
+    current.RowForChange()[0] = dbf::kDeletedFlag;
   } else {
-    a.table()->SetDeleted(a.cursor().recno());
+    current.table()->SetDeleted(current.cursor().recno());
   }
 }
 
@@ -225,17 +225,17 @@ bool WorkAreas::FOUND() const { return area().table() ? area().cursor().found() 
 
 bool WorkAreas::DBLOCATE(const std::function<bool()>& condition) {
   if (!Require("DBLOCATE")) return false;
-  WorkArea& a = area();
-  a.GoTop();
-  while (!a.past_end()) {
+  WorkArea& current = area();
+  current.GoTop();
+  while (!current.past_end()) {
     if (condition()) {
-      a.cursor().MarkFound();
+      current.cursor().MarkFound();
       return true;
     }
-    a.Skip(1);
+    current.Skip(1);
   }
   // The scan ran off the end: bof as the last move left it.
-  a.cursor().GoPastEnd(a.table()->count(), a.cursor().bof());
+  current.cursor().GoPastEnd(current.table()->count(), current.cursor().bof());
   return false;
 }
 
@@ -247,25 +247,25 @@ bool WorkAreas::LocateContaining(std::string_view field_name, std::string_view t
                                  const std::function<bool()>& also) {
   const FieldDef* field = RequireField("DBLOCATE", field_name);
   if (!field) return false;
-  WorkArea& a = area();
-  if (a.indexes().order() || field->type == dbf::kTypeMemo) {
+  WorkArea& current = area();
+  if (current.indexes().order() || field->type == dbf::kTypeMemo) {
     // Record by record, in the controlling order.
     std::string needle(text);
     return DBLOCATE(
-        [&] { return text::Contains(needle, ReadField(a, *field)) && (!also || also()); });
+        [&] { return text::Contains(needle, ReadField(current, *field)) && (!also || also()); });
   }
   // In record order the table can search its stored bytes itself.
-  a.GoTop();
-  TableFile& table = *a.table();
+  current.GoTop();
+  TableFile& table = *current.table();
   for (uint32_t hit = table.FindFirstContaining(1, *field, text); hit != 0;
        hit = table.FindFirstContaining(hit + 1, *field, text)) {
-    a.cursor().GoTo(hit);
+    current.cursor().GoTo(hit);
     if (!also || also()) {
-      a.cursor().MarkFound();
+      current.cursor().MarkFound();
       return true;
     }
   }
-  a.cursor().GoPastEnd(table.count(), table.count() == 0);
+  current.cursor().GoPastEnd(table.count(), table.count() == 0);
   return false;
 }
 
@@ -274,16 +274,16 @@ void WorkAreas::DBEVAL(const std::function<void()>& action) { DBEVAL(action, nul
 void WorkAreas::DBEVAL(const std::function<void()>& action,
                        const std::function<bool()>& condition) {
   if (!Require("DBEVAL")) return;
-  WorkArea& a = area();
-  a.GoTop();
-  while (!a.past_end()) {
+  WorkArea& current = area();
+  current.GoTop();
+  while (!current.past_end()) {
     if (!condition || condition()) action();
     // The move writes the record back; in index order it goes on from
     // the record's new place when the action changed its key.
-    a.Flush();
-    a.cursor().StepForward(a.order());
+    current.Flush();
+    current.cursor().StepForward(current.order());
   }
-  a.cursor().GoPastEnd(a.table()->count(), a.table()->count() == 0);
+  current.cursor().GoPastEnd(current.table()->count(), current.table()->count() == 0);
 }
 
 void WorkAreas::DBPACK() {
@@ -303,41 +303,41 @@ void WorkAreas::DBCOPY(std::string_view name) {
 
 void WorkAreas::DBCREATEINDEX(std::string_view name, std::string_view key_text) {
   if (!Require("DBCREATEINDEX")) return;
-  WorkArea& a = area();
-  a.Flush();
-  if (a.indexes().Create(*a.table(), name, key_text, settings_.unique)) a.GoTop();
+  WorkArea& current = area();
+  current.Flush();
+  if (current.indexes().Create(*current.table(), name, key_text, settings_.unique)) current.GoTop();
 }
 
 void WorkAreas::ORDLISTCLEAR() {
   if (!Require("ORDLISTCLEAR")) return;
-  WorkArea& a = area();
-  a.Flush();
-  a.indexes().Close();
+  WorkArea& current = area();
+  current.Flush();
+  current.indexes().Close();
 }
 
 void WorkAreas::ORDLISTADD(std::string_view name) {
   if (!Require("ORDLISTADD")) return;
-  WorkArea& a = area();
-  if (a.indexes().IsOpen(name)) return;
-  a.Flush();
-  if (a.indexes().Add(*a.table(), name)) a.GoTop();
+  WorkArea& current = area();
+  if (current.indexes().IsOpen(name)) return;
+  current.Flush();
+  if (current.indexes().Add(*current.table(), name)) current.GoTop();
 }
 
 bool WorkAreas::DBSEEK(std::string_view text) {
   if (!Require("DBSEEK")) return false;
-  WorkArea& a = area();
-  a.Flush();
-  if (!a.indexes().order()) {
+  WorkArea& current = area();
+  current.Flush();
+  if (!current.indexes().order()) {
     operator_.Ask(ArgumentError("DBSEEK without an index"));
     return false;
   }
-  const uint32_t hit = a.indexes().Seek(text);
+  const uint32_t hit = current.indexes().Seek(text);
   if (hit == 0) {
-    a.cursor().GoPastEnd(a.table()->count(), a.table()->count() == 0);
+    current.cursor().GoPastEnd(current.table()->count(), current.table()->count() == 0);
     return false;
   }
-  a.cursor().GoTo(hit);
-  a.cursor().MarkFound();
+  current.cursor().GoTo(hit);
+  current.cursor().MarkFound();
   return true;
 }
 

@@ -70,13 +70,13 @@ void Console::FlushEcho() {
 void Console::SET(int setting, std::string_view value) {
   switch (setting) {
     case kUniqueSwitch: {
-      int s = SwitchText(value);
-      if (s >= 0) settings_.unique = s == 1;
+      int turned = SwitchText(value);
+      if (turned >= 0) settings_.unique = turned == 1;
       break;
     }
     case kEchoSwitch: {
-      int s = SwitchText(value);
-      if (s >= 0) echo_on_ = s == 1;
+      int turned = SwitchText(value);
+      if (turned >= 0) echo_on_ = turned == 1;
       // The file holds every echoed line whenever the echo changes.
       FlushEcho();
       break;
