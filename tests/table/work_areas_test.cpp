@@ -361,3 +361,82 @@ TEST_F(Areas, AKeyMovedForwardIsVisitedAgainLater) {
 
 }  // namespace
 }  // namespace patdb::table
+
+namespace patdb::table {
+namespace {
+
+TEST_F(Areas, AnImportAfterAKeyChangeGoesOnFromTheImportedRecord) {
+  // Writing back the changed key leaves the traversal a record to go on
+  // with; the import moves the position, so that record no longer applies.
+  MakeTable("t", {"b", "c"});
+  areas_.DBCREATEINDEX("k", "k");
+  areas_.Store("K", "a");  // record 1 stays first in the order
+  WriteFile("line.txt", "z");
+  areas_.DBSDF("line");
+  ASSERT_EQ(areas_.RECNO(), 3u);
+  EXPECT_EQ(K(), "z");
+  areas_.DBSKIP(1);  // z is last in the order
+  EXPECT_TRUE(areas_.AtEnd());
+}
+
+// Descriptor rows that make no valid field: the operator is told which,
+// and no table is made.
+TEST_F(Areas, DescriptorRowsThatMakeNoFieldAreArgumentErrors) {
+  struct Row {
+    const char* name;
+    const char* type;
+    int64_t width;
+    int64_t decimals;
+  };
+  struct Case {
+    Row row;
+    const char* operand;
+  };
+  const Case cases[] = {
+      {{"  ", "C", 10, 0}, "empty field name"}, {{"n", "N", 256, 0}, "field width of N"},
+      {{"n", "n", 5, 6}, "field width of N"},   {{"wide", "c", 255, 256}, "field width of WIDE"},
+      {{"d", "D", 8, 0}, "field type of D"},    {{"e", "", 8, 0}, "field type of E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operand);
+    files_.FERASE("temp.dbf");
+    files_.FERASE("bad.dbf");
+    areas_.DBCREATE("temp");
+    for (const Row& row : {Row{"first", "C", 1, 0}, c.row}) {
+      areas_.DBAPPEND();
+      areas_.Store("FIELD_NAME", row.name);
+      areas_.Store("FIELD_TYPE", row.type);
+      areas_.Store("FIELD_LEN", text::Number(row.width));
+      areas_.Store("FIELD_DEC", text::Number(row.decimals));
+    }
+    EXPECT_THROW(areas_.DBCREATE("bad", "temp"), text::QuitRun);
+    ASSERT_FALSE(op_.errors.empty());
+    EXPECT_EQ(op_.errors.back().code, 107);
+    EXPECT_EQ(op_.errors.back().operand, c.operand);
+    EXPECT_FALSE(files_.FILE("bad.dbf"));
+  }
+}
+
+TEST_F(Areas, DescriptorRowsInAnyCaseMakeTheirFields) {
+  files_.FERASE("temp.dbf");
+  areas_.DBCREATE("temp");
+  AppendDescriptorRows(areas_, {{"line", "c", 10, 30},
+                                {"a_long_field_name", "N", 12, 2},
+                                {"abstract", "m", 0, std::nullopt}});
+  areas_.DBCREATE("made", "temp");
+  std::vector<FieldDef> fields = areas_.Fields();
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0].name, "LINE");
+  EXPECT_EQ(fields[0].type, 'C');
+  EXPECT_EQ(fields[0].width, 7690u);  // the decimals are the width's high byte
+  EXPECT_EQ(fields[1].name, "A_LONG_FIE");
+  EXPECT_EQ(fields[1].width, 12u);
+  EXPECT_EQ(fields[1].decimals, 2u);
+  EXPECT_EQ(fields[2].type, 'M');
+  EXPECT_EQ(fields[2].width, 10u);
+  EXPECT_TRUE(areas_.AtEnd());
+  EXPECT_TRUE(areas_.BOF());
+}
+
+}  // namespace
+}  // namespace patdb::table
