@@ -15,6 +15,13 @@
 // Run-time errors (a file that cannot be created or opened, a number too
 // wide for its field) go to the Operator, whose answer decides whether
 // the run retries, goes on, or quits.
+//
+// This is the front the phases speak to; it checks that the current area
+// holds a table (and the field named), then hands over to the pieces:
+// WorkArea (one area and its current record), Cursor (position and
+// flags), OpenIndexes (index upkeep, creation and search), record_fields
+// (field get and store), descriptor_table, table_copy (copy and pack) and
+// text_import (line import).
 #pragma once
 
 #include <cstdint>
