@@ -29,6 +29,35 @@ std::string MemoName(const std::string& table_name) {
   return table_name.substr(0, dot) + ".dbt";
 }
 
+// A field's descriptor: its name NUL-filled, its type letter, and its
+// width and decimals (a character field's width over both bytes).
+void PutDescriptor(const FieldDef& field, uint8_t* descriptor) {
+  std::memcpy(descriptor, field.name.data(), std::min(field.name.size(), dbf::kMaxNameLength));
+  descriptor[dbf::kTypeOffset] = static_cast<uint8_t>(field.type);
+  if (field.type == dbf::kTypeCharacter) {
+    descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width & 0xFF);
+    descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.width >> 8);
+  } else {
+    descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width);
+    descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.decimals);
+  }
+}
+
+FieldDef GetDescriptor(const uint8_t* descriptor) {
+  FieldDef field;
+  const char* name = reinterpret_cast<const char*>(descriptor);
+  field.name.assign(name, strnlen(name, dbf::kNameSize));
+  field.type = static_cast<char>(descriptor[dbf::kTypeOffset]);
+  if (field.type == dbf::kTypeCharacter) {
+    field.width =
+        dbf::CharacterWidth(descriptor[dbf::kWidthOffset], descriptor[dbf::kDecimalsOffset]);
+  } else {
+    field.width = descriptor[dbf::kWidthOffset];
+    field.decimals = descriptor[dbf::kDecimalsOffset];
+  }
+  return field;
+}
+
 bool FieldHolds(std::string_view row, const FieldDef& field, std::string_view needle) {
   std::string value;
   if (row.size() > field.offset) value = std::string(row.substr(field.offset, field.width));
@@ -66,17 +95,7 @@ text::Status TableFile::Create(text::FileSystem& fs, std::string_view name,
   // The header with count 0, the descriptors, their end, and the end of data.
   std::vector<uint8_t> bytes(table->header_length_ + 1, 0);
   for (size_t i = 0; i < table->fields_.size(); ++i) {
-    const FieldDef& field = table->fields_[i];
-    uint8_t* descriptor = bytes.data() + dbf::kHeaderSize + i * dbf::kDescriptorSize;
-    std::memcpy(descriptor, field.name.data(), std::min(field.name.size(), dbf::kMaxNameLength));
-    descriptor[dbf::kTypeOffset] = static_cast<uint8_t>(field.type);
-    if (field.type == dbf::kTypeCharacter) {
-      descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width & 0xFF);
-      descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.width >> 8);
-    } else {
-      descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width);
-      descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.decimals);
-    }
+    PutDescriptor(table->fields_[i], bytes.data() + dbf::kHeaderSize + i * dbf::kDescriptorSize);
   }
   size_t end = dbf::kHeaderSize + table->fields_.size() * dbf::kDescriptorSize;
   bytes[end] = dbf::kDescriptorEnd;
@@ -139,19 +158,7 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
   for (size_t at = 0;
        at + dbf::kDescriptorSize <= descriptors.size() && descriptors[at] != dbf::kDescriptorEnd;
        at += dbf::kDescriptorSize) {
-    const uint8_t* descriptor = descriptors.data() + at;
-    FieldDef field;
-    field.name.assign(reinterpret_cast<const char*>(descriptor),
-                      strnlen(reinterpret_cast<const char*>(descriptor), dbf::kNameSize));
-    field.type = static_cast<char>(descriptor[dbf::kTypeOffset]);
-    if (field.type == dbf::kTypeCharacter) {
-      field.width =
-          dbf::CharacterWidth(descriptor[dbf::kWidthOffset], descriptor[dbf::kDecimalsOffset]);
-    } else {
-      field.width = descriptor[dbf::kWidthOffset];
-      field.decimals = descriptor[dbf::kDecimalsOffset];
-    }
-    fields.push_back(std::move(field));
+    fields.push_back(GetDescriptor(descriptors.data() + at));
   }
   std::unique_ptr<TableFile> table(new TableFile(file_name, std::move(fields)));
   if (table->record_length_ != record_length) return text::Status::Corruption("corruption");
