@@ -32,6 +32,9 @@ class Status {
   static Status Error(std::string what, int os_error = 0) {
     return IoError(std::move(what), os_error);
   }
+  // A failed system call, coded by its error number: ENOENT is kNotFound,
+  // EEXIST kAlreadyExists, anything else kIoError.
+  static Status FromOsError(std::string what, int os_error);
   static Status IoError(std::string what, int os_error = 0) {
     return Status(Code::kIoError, std::move(what), os_error);
   }

@@ -19,6 +19,24 @@ TEST(Status, CodeDecidesNotTheMessage) {
   EXPECT_EQ(Status().code(), Status::Code::kOk);
 }
 
+TEST(Status, FromOsErrorCodesTheErrorNumber) {
+  const struct {
+    int os_error;
+    Status::Code code;
+  } cases[] = {
+      {ENOENT, Status::Code::kNotFound},
+      {EEXIST, Status::Code::kAlreadyExists},
+      {ENOSPC, Status::Code::kIoError},
+      {0, Status::Code::kIoError},  // a failure all the same
+  };
+  for (const auto& c : cases) {
+    const Status status = Status::FromOsError("open error", c.os_error);
+    EXPECT_EQ(status.code(), c.code) << c.os_error;
+    EXPECT_EQ(status.os_error(), c.os_error);
+    EXPECT_EQ(status.what(), "open error");
+  }
+}
+
 TEST(Status, ToStringAddsTheSystemTextOnlyWhenThereIsOne) {
   EXPECT_EQ(Status::Corruption("corruption").ToString(), "corruption");
   EXPECT_EQ(Status::IoError("write error", ENOSPC).ToString().rfind("write error (", 0), 0u);
