@@ -1,0 +1,58 @@
+// The lines of one page as the scratch table data holds them: the page's
+// text split at CR LF by the line import's rules, each line cut to the
+// width of LINE (7,690 bytes) and without its trailing blanks.
+//
+// A line is an offset into the page's one text buffer, four bytes each
+// (eight for a page of 4 GiB or more), so that a page of many short lines
+// costs little beyond its text.
+//
+// Positions count from 1 as record numbers do; the position past the end
+// is count() + 1, where a line reads as the empty text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace patdb::parse {
+
+class PageLines {
+ public:
+  // The width of LINE in data: a line's bytes beyond it are dropped.
+  static constexpr size_t kLineWidth = 7690;
+
+  explicit PageLines(std::string text);
+
+  size_t count() const { return count_; }
+  size_t past_end() const { return count_ + 1; }
+  bool IsPastEnd(size_t position) const { return position > count_; }
+
+  // The line at a position, cut and trimmed; empty past the end.
+  std::string_view Line(size_t position) const;
+
+  // The first line, from the first, that contains marker; past the end
+  // when none does.
+  size_t Find(std::string_view marker) const;
+
+  // A move of n lines from position, as a table moves: going back it
+  // stops at the first line, going forward at the position past the end.
+  size_t Skip(size_t position, int64_t n) const;
+
+  // Bytes held per line beyond the text (the offsets).
+  size_t BytesPerLine() const;
+
+ private:
+  std::string text_;
+  size_t count_ = 0;
+  // The start of each line and one more entry: where the next line would
+  // start.  Narrow for pages under 4 GiB.
+  std::vector<uint32_t> narrow_;
+  std::vector<uint64_t> wide_;
+  // Where the last line's bytes end (the end of the text, less a final
+  // CR LF or end-of-file mark).
+  size_t last_end_ = 0;
+};
+
+}  // namespace patdb::parse
