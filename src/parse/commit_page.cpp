@@ -7,9 +7,12 @@
 
 #include "parse/commit_page.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "schema/areas.h"
 
@@ -23,6 +26,21 @@ void StoreIfPresent(table::WorkAreas& areas, std::string_view field,
   if (value) areas.Store(field, *value);
 }
 
+// One field and the value it receives.
+struct FieldValue {
+  std::string_view field;
+  std::variant<std::string_view, text::Number> value;
+};
+
+// Appends a record to the current table and stores the values in the
+// order given (the order decides which error the operator sees first).
+void AppendRecord(table::WorkAreas& areas, std::initializer_list<FieldValue> values) {
+  areas.DBAPPEND();
+  for (const FieldValue& v : values) {
+    std::visit([&](const auto& value) { areas.Store(v.field, value); }, v.value);
+  }
+}
+
 // The header opens the page's ti record.  The index nr over ti is built
 // again over the grown table, as every page always did (the place
 // statistics read it after the loop; the store keeps the entries it
@@ -32,12 +50,11 @@ void StoreIfPresent(table::WorkAreas& areas, std::string_view field,
 void CommitHeader(table::WorkAreas& areas, const PageRecords& page) {
   const TiRecord& ti = page.ti;
   areas.DBSELECTAREA(Area::kTi);
-  areas.DBAPPEND();
-  areas.Store("NR", page.key);
-  areas.Store("PATNR", ti.patnr);
-  areas.Store("DATE", ti.date);
-  areas.Store("YEAR", ti.year);
-  areas.Store("TI", ti.title);
+  AppendRecord(areas, {{"NR", page.key},
+                       {"PATNR", ti.patnr},
+                       {"DATE", ti.date},
+                       {"YEAR", ti.year},
+                       {"TI", ti.title}});
   StoreIfPresent(areas, "ABS", ti.abstract);
   areas.DBCREATEINDEX("nr", "nr");
   areas.DBSEEK(page.key);
@@ -52,13 +69,12 @@ void CommitPeople(table::WorkAreas& areas, const PageRecords& page,
   if (!count) return;
   areas.DBSELECTAREA(area);
   for (const PersonRecord& person : people) {
-    areas.DBAPPEND();
-    areas.Store("NR", page.key);
-    areas.Store(number_field, person.number);
-    areas.Store(name_field, person.name);
-    areas.Store("COUNTRY", person.country);
-    areas.Store("STATE", person.state);
-    areas.Store("CITY", person.city);
+    AppendRecord(areas, {{"NR", page.key},
+                         {number_field, person.number},
+                         {name_field, person.name},
+                         {"COUNTRY", person.country},
+                         {"STATE", person.state},
+                         {"CITY", person.city}});
   }
   areas.DBSELECTAREA(Area::kTi);
   areas.DBSEEK(page.key);
@@ -72,10 +88,8 @@ void CommitFilingFields(table::WorkAreas& areas, const PageRecords& page) {
   StoreIfPresent(areas, "FILED", ti.filed);
   areas.DBSELECTAREA(Area::kUsclass);
   for (const UsClassRecord& us_class : page.us_classes) {
-    areas.DBAPPEND();
-    areas.Store("USCLASS", us_class.usclass);
-    areas.Store("NR", page.key);
-    areas.Store("CLASSNR", us_class.classnr);
+    AppendRecord(areas,
+                 {{"USCLASS", us_class.usclass}, {"NR", page.key}, {"CLASSNR", us_class.classnr}});
   }
   areas.DBSELECTAREA(Area::kTi);
   StoreIfPresent(areas, "INTCLASS", ti.intclass);
@@ -85,20 +99,16 @@ void CommitFilingFields(table::WorkAreas& areas, const PageRecords& page) {
 void CommitReferences(table::WorkAreas& areas, const PageRecords& page) {
   areas.DBSELECTAREA(Area::kPatref);
   for (const PatentDocumentRecord& document : page.patent_documents) {
-    areas.DBAPPEND();
-    areas.Store("NR", page.key);
-    areas.Store("US", document.us);
-    areas.Store("REFNR", document.refnr);
-    areas.Store("PATNR", document.patnr);
-    areas.Store("DATE", document.date);
-    areas.Store("NAME", document.name);
+    AppendRecord(areas, {{"NR", page.key},
+                         {"US", document.us},
+                         {"REFNR", document.refnr},
+                         {"PATNR", document.patnr},
+                         {"DATE", document.date},
+                         {"NAME", document.name}});
   }
   areas.DBSELECTAREA(Area::kLitref);
   for (const OtherReferenceRecord& reference : page.other_references) {
-    areas.DBAPPEND();
-    areas.Store("NR", page.key);
-    areas.Store("REFNR", reference.refnr);
-    areas.Store("REF", reference.ref);
+    AppendRecord(areas, {{"NR", page.key}, {"REFNR", reference.refnr}, {"REF", reference.ref}});
     if (reference.fullref) areas.Store("FULLREF", reference.ref);
   }
 }
