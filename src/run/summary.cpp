@@ -1,0 +1,143 @@
+#include "run/summary.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "table/work_areas.h"
+#include "text/operator.h"
+#include "text/settings.h"
+#include "text/strings.h"
+
+namespace patdb::run {
+
+namespace {
+
+std::string PageName(int64_t page, const char* extension) {
+  return "r" + std::to_string(page) + extension;
+}
+
+// A page number as the run writes it: decimal digits without a leading
+// zero; nullopt for anything else.
+std::optional<int64_t> Decimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 15 || digits[0] == '0') return std::nullopt;
+  int64_t page = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    page = page * 10 + (c - '0');
+  }
+  return page;
+}
+
+// The k of a name "r<k>.htm", or nullopt for any other name.
+std::optional<int64_t> PageNumber(std::string_view name) {
+  constexpr std::string_view kEnd = ".htm";
+  if (name.size() <= 1 + kEnd.size() || name[0] != 'r' ||
+      name.substr(name.size() - kEnd.size()) != kEnd) {
+    return std::nullopt;
+  }
+  return Decimal(name.substr(1, name.size() - 1 - kEnd.size()));
+}
+
+bool IsSavedPage(std::string_view name) {
+  std::string lower = text::LOWER(name);
+  auto ends = [&](std::string_view end) {
+    return lower.size() > end.size() &&
+           lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+  };
+  return ends(".htm") || ends(".html");
+}
+
+// The count of r1, r2, ... of that extension up to the first missing one:
+// the rule by which the copies are made and the page loop reads them.
+int64_t CountInSequence(text::FileSystem& fs, const char* extension) {
+  int64_t page = 0;
+  while (fs.IsFile(PageName(page + 1, extension))) ++page;
+  return page;
+}
+
+// Answers every question of the store without a word: reading ti back must
+// neither ask nor print, and a ti that will not open simply gives no facts.
+class SilentOperator final : public text::Operator {
+ public:
+  text::Choice Ask(const text::RunError&) override { return text::Choice::kDefault; }
+};
+
+bool BlankOrZero(const std::string& stored) {
+  std::string value = text::LTRIM(stored);
+  return value.empty() || value == "0";
+}
+
+// The reason a page cannot be opened, or nullopt when it can.
+std::optional<std::string> WhyUnreadable(text::FileSystem& fs, int64_t page) {
+  text::Status status;
+  if (fs.OpenRead(PageName(page, ".htm"), &status)) return std::nullopt;
+  return status.os_error() != 0 ? std::strerror(status.os_error()) : status.what();
+}
+
+// What each page's ti record says of its reading: no title or no year,
+// no inventors; and of those pages, the ones that could not even be
+// opened (they are empty pages, not pages of another layout).
+void ReadBackPages(text::FileSystem& fs, report::RunFacts& facts) {
+  if (!fs.IsFile("ti.dbf")) return;
+  text::Settings settings;
+  SilentOperator quiet;
+  table::WorkAreas areas(fs, settings, quiet);
+  areas.DBUSEAREA("ti");
+  if (!areas.Used() || !areas.HasField("NR")) return;
+  for (areas.DBGOTOP(); !areas.EOF_(); areas.DBSKIP()) {
+    std::string key = areas.FieldTrimmed("NR");  // the page key, n<k>
+    std::optional<int64_t> number =
+        key.size() > 1 && key[0] == 'n' ? Decimal(std::string_view(key).substr(1)) : std::nullopt;
+    if (!number) continue;
+    const int64_t page = *number;
+    bool unrecognised = areas.FieldTrimmed("TI").empty() || BlankOrZero(areas.FieldTrimmed("YEAR"));
+    bool without_inventors = BlankOrZero(areas.FieldTrimmed("NRINV"));
+    if (!unrecognised && !without_inventors) continue;
+    if (page <= facts.pages_converted) {
+      if (std::optional<std::string> reason = WhyUnreadable(fs, page)) {
+        facts.unreadable.push_back({page, *reason});
+        continue;
+      }
+    }
+    if (unrecognised) facts.unrecognised.push_back(page);
+    if (without_inventors) facts.without_inventors.push_back(page);
+  }
+  areas.DBCLOSEALL();
+}
+
+}  // namespace
+
+std::vector<std::string> NamesInWorkingDirectory() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
+       it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::string>& names,
+                                int exit_status) {
+  report::RunFacts facts;
+  facts.completed = exit_status == 0;
+  facts.pages_converted = CountInSequence(fs, ".htm");
+  facts.pages_parsed = CountInSequence(fs, ".txt");
+  for (const std::string& name : names) {
+    std::optional<int64_t> page = PageNumber(name);
+    if (page && *page > facts.pages_converted + 1 && fs.IsFile(name)) {
+      facts.pages_beyond_gap.push_back(*page);
+    } else if (!page && facts.pages_converted == 0 && IsSavedPage(name) && fs.IsFile(name)) {
+      ++facts.pages_named_otherwise;
+    }
+  }
+  std::sort(facts.pages_beyond_gap.begin(), facts.pages_beyond_gap.end());
+  if (facts.completed) ReadBackPages(fs, facts);
+  return facts;
+}
+
+}  // namespace patdb::run
