@@ -53,8 +53,14 @@ void PagesRead(const RunFacts& facts, std::ostream& out) {
         << Span(1, facts.pages_converted, ".htm") << '\n';
   }
   if (facts.pages_parsed < facts.pages_converted) {
-    out << "patdb: only " << Span(1, facts.pages_parsed, ".txt")
-        << " were read into the tables: " << PageName(facts.pages_parsed + 1, ".txt")
+    out << "patdb: ";
+    if (facts.pages_parsed == 0) {
+      out << "no copy was";
+    } else {
+      out << "only " << Span(1, facts.pages_parsed, ".txt")
+          << (facts.pages_parsed == 1 ? " was" : " were");
+    }
+    out << " read into the tables: " << PageName(facts.pages_parsed + 1, ".txt")
         << " could not be made\n";
   }
   if (facts.pages_parsed > facts.pages_converted) {
