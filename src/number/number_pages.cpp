@@ -13,9 +13,14 @@ namespace patdb::number {
 
 bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* options,
                           std::string* error) {
+  bool only_files = false;  // behind "--", a name that starts with "-" is a page
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "-C" || arg == "--directory" || arg == "--sort") {
+    if (only_files) {
+      options->files.push_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg == "-C" || arg == "--directory" || arg == "--sort") {
       if (i + 1 >= args.size()) {
         *error = "number: " + arg + " needs a value";
         return false;
@@ -29,10 +34,10 @@ bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* o
         *error = "number: unknown order '" + value + "' (only --sort natural is known)";
         return false;
       }
-    } else if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
+    } else if (arg.size() > 1 && arg[0] == '-') {
       *error = "number: unknown option '" + arg + "'";
       return false;
-    } else if (arg != "--") {
+    } else {
       options->files.push_back(arg);
     }
   }
