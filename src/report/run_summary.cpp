@@ -118,7 +118,7 @@ void PageProblems(const RunFacts& facts, std::ostream& out) {
 
 void FilesWritten(const RunFacts& facts, std::ostream& out) {
   if (!facts.completed) {
-    out << "patdb: not every file could be written: see the messages above\n";
+    out << "patdb: the run did not complete: see the messages above\n";
     return;
   }
   out << "patdb: wrote ";

@@ -91,7 +91,7 @@ TEST_F(NumberPagesTest, NaturalOrderPutsNineBeforeTen) {
 }
 
 TEST_F(NumberPagesTest, AnExistingNameStopsEverything) {
-  for (const char* taken : {"out/r2.htm", "out/pages.csv"}) {
+  for (const char* taken : {"out/r1.htm", "out/r2.htm", "out/pages.csv"}) {
     SCOPED_TRACE(taken);
     fs::remove_all("out");
     fs::create_directory("out");

@@ -116,7 +116,7 @@ TEST(RunSummaryTest, LinesForEachKindOfFact) {
     f.completed = false;
     cases.push_back({"a run that did not complete", f,
                      "patdb: read 2 pages: r1.htm, r2.htm\n"
-                     "patdb: not every file could be written: see the messages above\n"});
+                     "patdb: the run did not complete: see the messages above\n"});
   }
   {
     RunFacts f = Read(1, 1);

@@ -157,7 +157,7 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        {{"r1.htm", Page("7300001")}},
        [](test_support::FaultyFileSystem& files) { files.FailCreate("list0.txt", ENOSPC); },
        "patdb: read 1 page: r1.htm\n"
-       "patdb: not every file could be written: see the messages above\n"},
+       "patdb: the run did not complete: see the messages above\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
