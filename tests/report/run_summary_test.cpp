@@ -63,36 +63,6 @@ TEST(RunSummaryTest, LinesForEachKindOfFact) {
              kWrote});
   }
   {
-    RunFacts f = Read(4, 4);
-    f.pages_beyond_gap = {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
-    cases.push_back({"a gap before a run of pages", f,
-                     "patdb: read 4 pages: r1.htm ... r4.htm\n"
-                     "patdb: r5.htm is missing: pages r6.htm ... r20.htm were not read (number the "
-                     "pages without a gap)\n"
-                     "patdb: wrote r1.txt ... r4.txt, " +
-                         kWrote});
-  }
-  {
-    RunFacts f = Read(1, 1);
-    f.pages_beyond_gap = {3, 5, 7, 9, 11, 13, 40};
-    cases.push_back({"a gap before scattered pages", f,
-                     "patdb: read 1 page: r1.htm\n"
-                     "patdb: r2.htm is missing: pages r3.htm, r5.htm, r7.htm, r9.htm, r11.htm and "
-                     "2 more were not read (number the pages without a gap)\n"
-                     "patdb: wrote r1.txt, " +
-                         kWrote});
-  }
-  {
-    RunFacts f = Read(1, 1);
-    f.pages_beyond_gap = {3};
-    cases.push_back({"a gap before one page", f,
-                     "patdb: read 1 page: r1.htm\n"
-                     "patdb: r2.htm is missing: page r3.htm was not read (number the pages without "
-                     "a gap)\n"
-                     "patdb: wrote r1.txt, " +
-                         kWrote});
-  }
-  {
     RunFacts f = Read(30, 30);
     f.unrecognised = {1, 2, 3, 4, 5, 6, 7};
     f.unreadable = {{8, "Permission denied"}, {9, "Input/output error"}};
@@ -127,6 +97,26 @@ TEST(RunSummaryTest, LinesForEachKindOfFact) {
   }
   for (const Case& c : cases) {
     EXPECT_EQ(RunSummary(c.facts), c.summary) << c.name;
+  }
+}
+
+TEST(RunSummaryTest, TheGapNamesThePagesNotRead) {
+  struct Gap {
+    std::vector<int64_t> beyond;
+    const char* line;
+  };
+  for (const Gap& g : std::vector<Gap>{
+           {{3}, "page r3.htm was not read"},
+           {{3, 4}, "pages r3.htm, r4.htm were not read"},
+           {{3, 4, 5, 6, 7, 8, 9, 10}, "pages r3.htm ... r10.htm were not read"},
+           {{3, 5, 7, 9, 11, 13, 40},
+            "pages r3.htm, r5.htm, r7.htm, r9.htm, r11.htm and 2 more were not read"},
+       }) {
+    RunFacts f = Read(1, 1);
+    f.pages_beyond_gap = g.beyond;
+    EXPECT_EQ(RunSummary(f),
+              "patdb: read 1 page: r1.htm\npatdb: r2.htm is missing: " + std::string(g.line) +
+                  " (number the pages without a gap)\npatdb: wrote r1.txt, " + kWrote);
   }
 }
 

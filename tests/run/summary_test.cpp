@@ -193,12 +193,6 @@ TEST(RunSummaryOfFolders, ReadingTheFactsBackChangesNoFile) {
   EXPECT_TRUE(Snapshot() == before) << "reading the facts back changed a file";
 }
 
-std::string ShellQuote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 struct ProgramRun {
   int status = -1;
   std::string out, err, dump;
@@ -210,8 +204,8 @@ ProgramRun RunProgram(const std::string& arguments,
   test_support::ScratchDir dir;
   fs::create_directory("pages");
   for (const auto& [name, bytes] : pages) WriteFile("pages/" + name, bytes);
-  std::string command =
-      ShellQuote(PATDB_BINARY) + " " + arguments + " -C pages </dev/null >stdout.txt 2>stderr.txt";
+  std::string command = std::string("'") + PATDB_BINARY + "' " + arguments +
+                        " -C pages </dev/null >stdout.txt 2>stderr.txt";
   int raw = std::system(command.c_str());
   ProgramRun run;
   run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
