@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "number/number_pages.h"
-#include "report/run_summary.h"
 #include "run/run.h"
 #include "run/run_state.h"
 #include "run/summary.h"
@@ -107,20 +106,9 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const auto started = std::chrono::steady_clock::now();
   auto fs = patdb::text::NewPosixFileSystem();
-  int status = 0;
-  {
-    patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
-    status = patdb::run::MAIN(state, std::cerr);
-  }
+  patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
+  int status = patdb::run::MAIN(state, std::cerr);
   std::cout.flush();
-  if (!quiet) {
-    patdb::report::RunFacts facts =
-        patdb::run::GatherRunFacts(*fs, patdb::run::NamesInWorkingDirectory(), status);
-    if (::isatty(STDERR_FILENO) == 1) {
-      facts.seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
-    std::cerr << patdb::report::RunSummary(facts);
-  }
+  if (!quiet) patdb::run::WriteRunSummary(std::cerr, status, started, ::isatty(STDERR_FILENO) == 1);
   return status;
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <system_error>
 
 #include "table/work_areas.h"
@@ -138,6 +139,19 @@ report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::str
   std::sort(facts.pages_beyond_gap.begin(), facts.pages_beyond_gap.end());
   if (facts.completed) ReadBackPages(fs, facts);
   return facts;
+}
+
+void WriteRunSummary(std::ostream& errors, int exit_status,
+                     std::chrono::steady_clock::time_point started, bool at_terminal) {
+  // A file system of its own: the run's may be wrapped for its writes,
+  // and the facts are only read.
+  std::unique_ptr<text::FileSystem> fs = text::NewPosixFileSystem();
+  report::RunFacts facts = GatherRunFacts(*fs, NamesInWorkingDirectory(), exit_status);
+  if (at_terminal) {
+    facts.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  }
+  errors << report::RunSummary(facts);
 }
 
 }  // namespace patdb::run

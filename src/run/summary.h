@@ -7,6 +7,8 @@
 // pages were read, and each page's ti record says what its reading found.
 #pragma once
 
+#include <chrono>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,11 @@ std::vector<std::string> NamesInWorkingDirectory();
 // (when the run completed) and changes no file.
 report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::string>& names,
                                 int exit_status);
+
+// Writes the summary of the run that has just ended in the working
+// directory, with its exit status, to `errors`; at a terminal also how
+// long it took since `started`.
+void WriteRunSummary(std::ostream& errors, int exit_status,
+                     std::chrono::steady_clock::time_point started, bool at_terminal);
 
 }  // namespace patdb::run
