@@ -169,7 +169,10 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 }
 
 int PosixLink(const std::string& from, const std::string& to) {
-  return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  // A page given as a symbolic link is linked to the file it points to: a
+  // link to the symbolic link itself would point elsewhere from DIR when
+  // its target is relative.
+  return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link) {

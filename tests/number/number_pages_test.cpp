@@ -69,6 +69,14 @@ TEST_F(NumberPagesTest, NamesInTheOrderGivenAsHardLinksWithTheirList) {
             " which file each page key n<k> stands for\n");
 }
 
+TEST_F(NumberPagesTest, APageGivenAsASymbolicLinkIsLinkedToItsFile) {
+  fs::create_symlink("9.htm", "dl/nine.htm");  // relative to dl/, not to out/
+  ASSERT_EQ(Number({"dl/nine.htm"}), 0) << errors_.str();
+  EXPECT_FALSE(fs::is_symlink("out/r1.htm"));
+  EXPECT_EQ(Inode("out/r1.htm"), Inode("dl/9.htm"));
+  EXPECT_EQ(ReadFile("out/r1.htm"), "page 9.htm");
+}
+
 TEST_F(NumberPagesTest, NaturalOrderPutsNineBeforeTen) {
   // A shell glob gives 10, 100, 9.
   ASSERT_EQ(Number({"dl/10.htm", "dl/100.htm", "dl/9.htm"}, true), 0) << errors_.str();
