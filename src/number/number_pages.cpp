@@ -120,27 +120,36 @@ int CopyFile(const std::string& from, const std::string& to) {
   return error;
 }
 
-// The names that stand in the way, and the pages that are no readable file.
-bool Check(const NumberOptions& options, std::ostream& errors) {
+// True when DIR is a folder and every page an ordinary file; else says
+// which is not.
+bool SourcesAreThere(const NumberOptions& options, std::ostream& errors) {
   struct stat info {};
   if (::stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    errors << "patdb number: " << options.directory << " is no folder\n";
+    errors << "patdb number: " << options.directory << " is no folder (make it first)\n";
     return false;
   }
   for (const std::string& file : options.files) {
     if (::stat(file.c_str(), &info) != 0) {
-      errors << "patdb number: cannot read " << file << ": " << std::strerror(errno) << '\n';
+      errors << "patdb number: cannot read " << file << ": " << std::strerror(errno)
+             << "; nothing was made\n";
       return false;
     }
     if (!S_ISREG(info.st_mode)) {
-      errors << "patdb number: " << file << " is no ordinary file\n";
+      errors << "patdb number: " << file << " is no ordinary file; nothing was made\n";
       return false;
     }
   }
+  return true;
+}
+
+// True when none of the names to be made exists (in any form, also as a
+// dangling link); else names the first and counts the others.
+bool NamesAreFree(const NumberOptions& options, std::ostream& errors) {
   std::vector<std::string> taken;
   for (size_t page = 1; page <= options.files.size() + 1; ++page) {
     std::string name = page <= options.files.size() ? PageName(page) : "pages.csv";
     std::string path = InFolder(options.directory, name);
+    struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) taken.push_back(path);
   }
   if (taken.empty()) return true;
@@ -149,6 +158,21 @@ bool Check(const NumberOptions& options, std::ostream& errors) {
   errors << "; nothing was made.  Number into an empty folder (-C DIR), or remove the old"
             " r<k>.htm and pages.csv first.\n";
   return false;
+}
+
+// The line that tells what was made.
+void Done(const std::string& directory, size_t pages, size_t copies, std::ostream& errors) {
+  errors << "patdb number: " << pages << (pages == 1 ? " page" : " pages") << " numbered in "
+         << directory << ": r1.htm";
+  if (pages > 1) errors << (pages == 2 ? ", " : " ... ") << PageName(pages);
+  if (copies == 0) {
+    errors << " (hard links)";
+  } else if (copies == pages) {
+    errors << " (copies: this folder takes no hard links to the pages)";
+  } else {
+    errors << " (" << copies << " copies, the others hard links)";
+  }
+  errors << "; pages.csv tells which file each page key n<k> stands for\n";
 }
 
 }  // namespace
@@ -176,7 +200,7 @@ int PosixLink(const std::string& from, const std::string& to) {
 }
 
 int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link) {
-  if (!Check(options, errors)) return 1;
+  if (!SourcesAreThere(options, errors) || !NamesAreFree(options, errors)) return 1;
   std::vector<std::string> files = options.files;
   if (options.natural_sort) std::stable_sort(files.begin(), files.end(), NaturalLess);
 
@@ -207,17 +231,7 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
       CreateNew(csv_path, [&csv](int out) { return WriteAll(out, csv.data(), csv.size()); });
   if (error != 0) return give_up(csv_path, error);
 
-  errors << "patdb number: " << files.size() << (files.size() == 1 ? " page" : " pages")
-         << " numbered in " << options.directory << ": r1.htm";
-  if (files.size() > 1) errors << (files.size() == 2 ? ", " : " ... ") << PageName(files.size());
-  if (copies == 0) {
-    errors << " (hard links)";
-  } else if (copies == files.size()) {
-    errors << " (copies: this folder takes no hard links to the pages)";
-  } else {
-    errors << " (" << copies << " copies, the others hard links)";
-  }
-  errors << "; pages.csv tells which file each page key n<k> stands for\n";
+  Done(options.directory, files.size(), copies, errors);
   return 0;
 }
 
