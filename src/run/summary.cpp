@@ -72,11 +72,21 @@ bool BlankOrZero(const std::string& stored) {
   return value.empty() || value == "0";
 }
 
-// The reason a page cannot be opened, or nullopt when it can.
+std::string Reason(const text::Status& status) {
+  return status.os_error() != 0 ? std::strerror(status.os_error()) : status.what();
+}
+
+// Why a page could not be read, or nullopt when it can be: it does not
+// open, or its copy is empty because its bytes could not be read.
 std::optional<std::string> WhyUnreadable(text::FileSystem& fs, int64_t page) {
   text::Status status;
-  if (fs.OpenRead(PageName(page, ".htm"), &status)) return std::nullopt;
-  return status.os_error() != 0 ? std::strerror(status.os_error()) : status.what();
+  std::unique_ptr<text::File> file = fs.OpenRead(PageName(page, ".htm"), &status);
+  if (!file) return Reason(status);
+  std::unique_ptr<text::File> copy = fs.OpenRead(PageName(page, ".txt"), &status);
+  if (!copy || copy->Size() > 0) return std::nullopt;
+  char first[1];
+  if (file->Read(first, 1) == 0 && !file->status().ok()) return Reason(file->status());
+  return std::nullopt;
 }
 
 // What each page's ti record says of its reading: no title or no year,

@@ -153,6 +153,13 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        "patdb: 1 page could not be read and gave an empty record: r2.htm (Permission denied)\n"
        "patdb: wrote r1.txt, r2.txt, " +
            kWrote},
+      {"a page whose bytes cannot be read",
+       {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}},
+       [](test_support::FaultyFileSystem& files) { files.FailReads("r1.htm", EIO); },
+       "patdb: read 2 pages: r1.htm, r2.htm\n"
+       "patdb: 1 page could not be read and gave an empty record: r1.htm (Input/output error)\n"
+       "patdb: wrote r1.txt, r2.txt, " +
+           kWrote},
       {"a list that could not be written",
        {{"r1.htm", Page("7300001")}},
        [](test_support::FaultyFileSystem& files) { files.FailCreate("list0.txt", ENOSPC); },
