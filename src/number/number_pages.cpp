@@ -11,34 +11,42 @@
 
 namespace patdb::number {
 
+namespace {
+
+// Takes the value of an option that has one; false, with the reason, for
+// a value it does not know.
+bool TakeValue(const std::string& option, const std::string& value, NumberOptions* options,
+               std::string* error) {
+  if (option != "--sort") {
+    options->directory = value;
+  } else if (value == "natural") {
+    options->natural_sort = true;
+  } else {
+    *error = "number: unknown order '" + value + "' (only --sort natural is known)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* options,
                           std::string* error) {
   bool only_files = false;  // behind "--", a name that starts with "-" is a page
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (only_files) {
+    if (only_files || arg.size() < 2 || arg[0] != '-') {
       options->files.push_back(arg);
     } else if (arg == "--") {
       only_files = true;
-    } else if (arg == "-C" || arg == "--directory" || arg == "--sort") {
-      if (i + 1 >= args.size()) {
-        *error = "number: " + arg + " needs a value";
-        return false;
-      }
-      const std::string& value = args[++i];
-      if (arg != "--sort") {
-        options->directory = value;
-      } else if (value == "natural") {
-        options->natural_sort = true;
-      } else {
-        *error = "number: unknown order '" + value + "' (only --sort natural is known)";
-        return false;
-      }
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (arg != "-C" && arg != "--directory" && arg != "--sort") {
       *error = "number: unknown option '" + arg + "'";
       return false;
-    } else {
-      options->files.push_back(arg);
+    } else if (i + 1 >= args.size()) {
+      *error = "number: " + arg + " needs a value";
+      return false;
+    } else if (!TakeValue(arg, args[++i], options, error)) {
+      return false;
     }
   }
   if (options->files.empty()) {

@@ -59,18 +59,21 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// patdb number ARGS...
+int Number(int argc, char** argv) {
+  patdb::number::NumberOptions options;
+  std::string error;
+  if (!patdb::number::ParseNumberArguments(std::vector<std::string>(argv, argv + argc), &options,
+                                           &error)) {
+    return UsageError(error);
+  }
+  return patdb::number::NumberPages(options, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "number") {
-    patdb::number::NumberOptions options;
-    std::string error;
-    if (!patdb::number::ParseNumberArguments(std::vector<std::string>(argv + 2, argv + argc),
-                                             &options, &error)) {
-      return UsageError(error);
-    }
-    return patdb::number::NumberPages(options, std::cerr);
-  }
+  if (argc > 1 && std::string_view(argv[1]) == "number") return Number(argc - 2, argv + 2);
   std::string directory;
   bool quiet = false;
   for (int i = 1; i < argc; ++i) {

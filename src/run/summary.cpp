@@ -89,9 +89,27 @@ std::optional<std::string> WhyUnreadable(text::FileSystem& fs, int64_t page) {
   return std::nullopt;
 }
 
-// What each page's ti record says of its reading: no title or no year,
-// no inventors; and of those pages, the ones that could not even be
-// opened (they are empty pages, not pages of another layout).
+// The k of a page key n<k>, or nullopt.
+std::optional<int64_t> PageOfKey(std::string_view key) {
+  return key.size() > 1 && key[0] == 'n' ? Decimal(key.substr(1)) : std::nullopt;
+}
+
+// Notes a page whose record lacks a title or a year, or inventors; a page
+// that could not even be read is noted as such instead (it is an empty
+// page, not one of another layout).
+void NotePage(text::FileSystem& fs, int64_t page, bool unrecognised, bool without_inventors,
+              report::RunFacts& facts) {
+  if (page <= facts.pages_converted) {
+    if (std::optional<std::string> reason = WhyUnreadable(fs, page)) {
+      facts.unreadable.push_back({page, *reason});
+      return;
+    }
+  }
+  if (unrecognised) facts.unrecognised.push_back(page);
+  if (without_inventors) facts.without_inventors.push_back(page);
+}
+
+// What each page's ti record says of its reading.
 void ReadBackPages(text::FileSystem& fs, report::RunFacts& facts) {
   if (!fs.IsFile("ti.dbf")) return;
   text::Settings settings;
@@ -100,22 +118,12 @@ void ReadBackPages(text::FileSystem& fs, report::RunFacts& facts) {
   areas.DBUSEAREA("ti");
   if (!areas.Used() || !areas.HasField("NR")) return;
   for (areas.DBGOTOP(); !areas.EOF_(); areas.DBSKIP()) {
-    std::string key = areas.FieldTrimmed("NR");  // the page key, n<k>
-    std::optional<int64_t> number =
-        key.size() > 1 && key[0] == 'n' ? Decimal(std::string_view(key).substr(1)) : std::nullopt;
-    if (!number) continue;
-    const int64_t page = *number;
+    std::optional<int64_t> page = PageOfKey(areas.FieldTrimmed("NR"));
+    if (!page) continue;
     bool unrecognised = areas.FieldTrimmed("TI").empty() || BlankOrZero(areas.FieldTrimmed("YEAR"));
     bool without_inventors = BlankOrZero(areas.FieldTrimmed("NRINV"));
-    if (!unrecognised && !without_inventors) continue;
-    if (page <= facts.pages_converted) {
-      if (std::optional<std::string> reason = WhyUnreadable(fs, page)) {
-        facts.unreadable.push_back({page, *reason});
-        continue;
-      }
-    }
-    if (unrecognised) facts.unrecognised.push_back(page);
-    if (without_inventors) facts.without_inventors.push_back(page);
+    if (unrecognised || without_inventors)
+      NotePage(fs, *page, unrecognised, without_inventors, facts);
   }
   areas.DBCLOSEALL();
 }
