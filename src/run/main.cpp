@@ -50,7 +50,8 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -C DIR, --directory DIR   run in DIR as if started there\n"
     "  -q, --quiet               no summary at the end of the run\n"
-    "  --sort natural            (number) sort FILE... so that 9.htm comes before 10.htm\n"
+    "  --sort natural            (number) sort FILE... so that 9.htm comes\n"
+    "                            before 10.htm\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
