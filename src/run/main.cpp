@@ -6,19 +6,24 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "number/number_pages.h"
 #include "run/run.h"
 #include "run/run_state.h"
+#include "run/summary.h"
 #include "text/file_system.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: patdb [-C DIR | --directory DIR]\n"
+    "Usage: patdb [-C DIR | --directory DIR] [-q | --quiet]\n"
+    "       patdb number FILE... [-C DIR] [--sort natural]\n"
     "       patdb --help | --version\n"
     "\n"
     "Reads the saved patent pages r1.htm, r2.htm, ... of the working directory\n"
@@ -35,9 +40,18 @@ constexpr const char* kUsage =
     "                            shown on standard output (list0.txt and temp.txt\n"
     "                            are their first drafts)\n"
     "Files of these names are replaced.  The pages themselves are never changed.\n"
+    "At the end a summary on standard error tells what was read and written.\n"
+    "\n"
+    "patdb number gives the pages FILE... the names r1.htm, r2.htm, ... in the\n"
+    "order given (hard links, or copies where links are not possible), in the\n"
+    "working directory or DIR, and writes pages.csv (NR, FILE): which file each\n"
+    "page key n<k> stands for.  It never replaces an existing r<k>.htm.\n"
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   run in DIR as if started there\n"
+    "  -q, --quiet               no summary at the end of the run\n"
+    "  --sort natural            (number) sort FILE... so that 9.htm comes\n"
+    "                            before 10.htm\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
@@ -46,10 +60,23 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// patdb number ARGS...
+int Number(int argc, char** argv) {
+  patdb::number::NumberOptions options;
+  std::string error;
+  if (!patdb::number::ParseNumberArguments(std::vector<std::string>(argv, argv + argc), &options,
+                                           &error)) {
+    return UsageError(error);
+  }
+  return patdb::number::NumberPages(options, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "number") return Number(argc - 2, argv + 2);
   std::string directory;
+  bool quiet = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -59,6 +86,10 @@ int main(int argc, char** argv) {
     if (arg == "--version") {
       std::cout << "patdb " << PATDB_VERSION << '\n';
       return 0;
+    }
+    if (arg == "-q" || arg == "--quiet") {
+      quiet = true;
+      continue;
     }
     if (arg == "-C" || arg == "--directory") {
       if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a directory");
@@ -77,9 +108,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ios::sync_with_stdio(false);
+  const auto started = std::chrono::steady_clock::now();
   auto fs = patdb::text::NewPosixFileSystem();
   patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
   int status = patdb::run::MAIN(state, std::cerr);
   std::cout.flush();
+  if (!quiet) patdb::run::WriteRunSummary(std::cerr, status, started, ::isatty(STDERR_FILENO) == 1);
   return status;
 }

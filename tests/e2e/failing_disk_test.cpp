@@ -118,7 +118,8 @@ Outcome RunProgram(const fs::path& folder, std::optional<rlim_t> file_size_limit
     ::dup2(in, 0);
     ::dup2(in, 1);
     ::dup2(e, 2);
-    ::execl(binary, binary, "-C", dir.c_str(), static_cast<char*>(nullptr));
+    // --quiet: these tests read standard error for the run's messages alone.
+    ::execl(binary, binary, "--quiet", "-C", dir.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   Outcome outcome;

@@ -93,7 +93,8 @@ ChildRun RunProgram(const fs::path& folder,
     ::dup2(in, 0);
     ::dup2(o, 1);
     ::dup2(e, 2);
-    ::execl(binary, binary, "-C", dir.c_str(), static_cast<char*>(nullptr));
+    // --quiet: these tests read standard error for the run's messages alone.
+    ::execl(binary, binary, "--quiet", "-C", dir.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ChildRun run;

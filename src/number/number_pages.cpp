@@ -1,0 +1,246 @@
+#include "number/number_pages.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+namespace patdb::number {
+
+namespace {
+
+// Takes the value of an option that has one; false, with the reason, for
+// a value it does not know.
+bool TakeValue(const std::string& option, const std::string& value, NumberOptions* options,
+               std::string* error) {
+  if (option != "--sort") {
+    options->directory = value;
+  } else if (value == "natural") {
+    options->natural_sort = true;
+  } else {
+    *error = "number: unknown order '" + value + "' (only --sort natural is known)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* options,
+                          std::string* error) {
+  bool only_files = false;  // behind "--", a name that starts with "-" is a page
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (only_files || arg.size() < 2 || arg[0] != '-') {
+      options->files.push_back(arg);
+    } else if (arg == "--") {
+      only_files = true;
+    } else if (arg != "-C" && arg != "--directory" && arg != "--sort") {
+      *error = "number: unknown option '" + arg + "'";
+      return false;
+    } else if (i + 1 >= args.size()) {
+      *error = "number: " + arg + " needs a value";
+      return false;
+    } else if (!TakeValue(arg, args[++i], options, error)) {
+      return false;
+    }
+  }
+  if (options->files.empty()) {
+    *error = "number: name the pages to number, for example: patdb number *.htm";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Compares the digit runs at a[i...] and b[j...] by value; moves i and j
+// behind them.  Negative, 0 or positive like strcmp.
+int CompareNumbers(const std::string& a, size_t& i, const std::string& b, size_t& j) {
+  while (i < a.size() && a[i] == '0' && i + 1 < a.size() && IsDigit(a[i + 1])) ++i;
+  while (j < b.size() && b[j] == '0' && j + 1 < b.size() && IsDigit(b[j + 1])) ++j;
+  size_t ai = i, bj = j;
+  while (i < a.size() && IsDigit(a[i])) ++i;
+  while (j < b.size() && IsDigit(b[j])) ++j;
+  if (i - ai != j - bj) return i - ai < j - bj ? -1 : 1;  // fewer digits, smaller value
+  return a.compare(ai, i - ai, b, bj, j - bj);
+}
+
+std::string InFolder(const std::string& directory, const std::string& name) {
+  if (directory == ".") return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+std::string PageName(size_t page) { return "r" + std::to_string(page) + ".htm"; }
+
+// A field of pages.csv, quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// Writes all of bytes to fd: 0, or the error number.
+int WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t wrote = ::write(fd, bytes, count);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
+    bytes += wrote;
+    count -= static_cast<size_t>(wrote);
+  }
+  return 0;
+}
+
+// Creates `to`, which must not exist yet, with the bytes that `fill`
+// writes into its descriptor; a file that could not be made completely is
+// removed.  0, or the error number.
+int CreateNew(const std::string& to, const std::function<int(int)>& fill) {
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (out < 0) return errno;
+  int error = fill(out);
+  if (::close(out) != 0 && error == 0) error = errno;
+  if (error != 0) ::unlink(to.c_str());
+  return error;
+}
+
+int CopyFile(const std::string& from, const std::string& to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int error = CreateNew(to, [in](int out) {
+    char buffer[64 * 1024];
+    for (;;) {
+      ssize_t got = ::read(in, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return 0;
+      if (int failed = WriteAll(out, buffer, static_cast<size_t>(got))) return failed;
+    }
+  });
+  ::close(in);
+  return error;
+}
+
+// True when DIR is a folder and every page an ordinary file; else says
+// which is not.
+bool SourcesAreThere(const NumberOptions& options, std::ostream& errors) {
+  struct stat info {};
+  if (::stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    errors << "patdb number: " << options.directory << " is no folder (make it first)\n";
+    return false;
+  }
+  for (const std::string& file : options.files) {
+    if (::stat(file.c_str(), &info) != 0) {
+      errors << "patdb number: cannot read " << file << ": " << std::strerror(errno)
+             << "; nothing was made\n";
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      errors << "patdb number: " << file << " is no ordinary file; nothing was made\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when none of the names to be made exists (in any form, also as a
+// dangling link); else names the first and counts the others.
+bool NamesAreFree(const NumberOptions& options, std::ostream& errors) {
+  std::vector<std::string> taken;
+  for (size_t page = 1; page <= options.files.size() + 1; ++page) {
+    std::string name = page <= options.files.size() ? PageName(page) : "pages.csv";
+    std::string path = InFolder(options.directory, name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) taken.push_back(path);
+  }
+  if (taken.empty()) return true;
+  errors << "patdb number: " << taken.front() << " exists already";
+  if (taken.size() > 1) errors << " (and " << taken.size() - 1 << " more of the names to make)";
+  errors << "; nothing was made.  Number into an empty folder (-C DIR), or remove the old"
+            " r<k>.htm and pages.csv first.\n";
+  return false;
+}
+
+// The line that tells what was made.
+void Done(const std::string& directory, size_t pages, size_t copies, std::ostream& errors) {
+  errors << "patdb number: " << pages << (pages == 1 ? " page" : " pages") << " numbered in "
+         << directory << ": r1.htm";
+  if (pages > 1) errors << (pages == 2 ? ", " : " ... ") << PageName(pages);
+  if (copies == 0) {
+    errors << " (hard links)";
+  } else if (copies == pages) {
+    errors << " (copies: this folder takes no hard links to the pages)";
+  } else {
+    errors << " (" << copies << " copies, the others hard links)";
+  }
+  errors << "; pages.csv tells which file each page key n<k> stands for\n";
+}
+
+}  // namespace
+
+bool NaturalLess(const std::string& a, const std::string& b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      if (int order = CompareNumbers(a, i, b, j)) return order < 0;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i;
+    ++j;
+  }
+  if (i < a.size() || j < b.size()) return j < b.size();  // the shorter rest first
+  return a < b;  // "07" and "7": equal by value, ordered by their bytes
+}
+
+int PosixLink(const std::string& from, const std::string& to) {
+  // A page given as a symbolic link is linked to the file it points to: a
+  // link to the symbolic link itself would point elsewhere from DIR when
+  // its target is relative.
+  return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link) {
+  if (!SourcesAreThere(options, errors) || !NamesAreFree(options, errors)) return 1;
+  std::vector<std::string> files = options.files;
+  if (options.natural_sort) std::stable_sort(files.begin(), files.end(), NaturalLess);
+
+  std::vector<std::string> made;
+  std::string csv = "NR,FILE\r\n";
+  size_t copies = 0;
+  auto give_up = [&](const std::string& what, int error) {
+    errors << "patdb number: cannot make " << what << ": " << std::strerror(error)
+           << "; nothing was made\n";
+    for (const std::string& path : made) ::unlink(path.c_str());
+    return 1;
+  };
+  for (size_t page = 1; page <= files.size(); ++page) {
+    const std::string& file = files[page - 1];
+    std::string path = InFolder(options.directory, PageName(page));
+    int error = link(file, path);
+    if (error != 0 && error != EEXIST) {
+      // Another file system, or one without hard links: a copy instead.
+      error = CopyFile(file, path);
+      if (error == 0) ++copies;
+    }
+    if (error != 0) return give_up(path, error);
+    made.push_back(path);
+    csv += "n" + std::to_string(page) + "," + CsvField(file) + "\r\n";
+  }
+  std::string csv_path = InFolder(options.directory, "pages.csv");
+  int error =
+      CreateNew(csv_path, [&csv](int out) { return WriteAll(out, csv.data(), csv.size()); });
+  if (error != 0) return give_up(csv_path, error);
+
+  Done(options.directory, files.size(), copies, errors);
+  return 0;
+}
+
+}  // namespace patdb::number

@@ -1,0 +1,49 @@
+// `patdb number FILE... [-C DIR] [--sort natural]`: gives saved pages the
+// names a run reads, r1.htm, r2.htm, ... in DIR, in the order given, and
+// writes pages.csv so that the tables' page keys join back to the user's
+// own file names.
+//
+// Pages are saved under their patent numbers (7654321.htm); a run reads
+// only r1.htm up to the first missing number, so without this step such a
+// folder gives empty tables.
+//
+// Nothing is overwritten: when any r<k>.htm to be made, or pages.csv,
+// exists already, nothing is made at all.  Each name is a hard link to the
+// page where the file system allows one, a copy otherwise.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace patdb::number {
+
+struct NumberOptions {
+  std::vector<std::string> files;  // the pages, in the order given
+  std::string directory = ".";     // where r<k>.htm and pages.csv go
+  bool natural_sort = false;       // "9.htm" before "10.htm"
+};
+
+// Reads the arguments behind "number".  False, with the reason in *error,
+// for a wrong command line.
+bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* options,
+                          std::string* error);
+
+// True when a sorts before b in natural order: runs of digits compare by
+// their value, everything else byte by byte.
+bool NaturalLess(const std::string& a, const std::string& b);
+
+// Makes a hard link `to` of `from`: 0, or the system's error number.  The
+// door through which tests make hard links fail.
+using LinkFunction = std::function<int(const std::string& from, const std::string& to)>;
+int PosixLink(const std::string& from, const std::string& to);
+
+// Numbers the pages.  Messages go to `errors`.  Returns the exit status:
+// 0 when every page got its name and pages.csv is written; 1 when a name
+// was taken already or a file could not be made (then nothing of this
+// call is left behind).
+int NumberPages(const NumberOptions& options, std::ostream& errors,
+                const LinkFunction& link = PosixLink);
+
+}  // namespace patdb::number
