@@ -117,7 +117,7 @@ void ReadBackPages(text::FileSystem& fs, report::RunFacts& facts) {
   table::WorkAreas areas(fs, settings, quiet);
   areas.DBUSEAREA("ti");
   if (!areas.Used() || !areas.HasField("NR")) return;
-  for (areas.DBGOTOP(); !areas.EOF_(); areas.DBSKIP()) {
+  for (areas.DBGOTOP(); !areas.AtEnd(); areas.DBSKIP()) {
     std::optional<int64_t> page = PageOfKey(areas.FieldTrimmed("NR"));
     if (!page) continue;
     bool unrecognised = areas.FieldTrimmed("TI").empty() || BlankOrZero(areas.FieldTrimmed("YEAR"));

@@ -28,7 +28,7 @@ Lines ImportedLines(test_support::ParsingTables& t, const std::string& bytes) {
   t.areas->DBPACK();
   t.areas->DBSDF("page.txt");
   Lines out;
-  for (t.areas->DBGOTOP(); !t.areas->EOF_(); t.areas->DBSKIP(1)) {
+  for (t.areas->DBGOTOP(); !t.areas->AtEnd(); t.areas->DBSKIP(1)) {
     out.push_back(t.areas->FieldTrimmed("LINE"));
   }
   return out;

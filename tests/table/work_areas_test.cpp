@@ -420,7 +420,7 @@ TEST_F(Areas, DescriptorRowsThatMakeNoFieldAreArgumentErrors) {
 TEST_F(Areas, DescriptorRowsInAnyCaseMakeTheirFields) {
   files_.FERASE("temp.dbf");
   areas_.DBCREATE("temp");
-  AppendDescriptorRows(areas_, {{"line", "c", 10, 30},
+  schema::AppendDescriptorRows(areas_, {{"line", "c", 10, 30},
                                 {"a_long_field_name", "N", 12, 2},
                                 {"abstract", "m", 0, std::nullopt}});
   areas_.DBCREATE("made", "temp");
