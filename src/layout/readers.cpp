@@ -1,0 +1,75 @@
+// What each layout reads anew, beside the default blocks:
+//
+//   field                        2006  2010  2015  browser copy
+//   DATE, YEAR                    x           x     x
+//   TI                                        x     x
+//   ABS                           x           x     x
+//   APPLNR, FILED, usclass,                   x
+//   INTCLASS
+//   PRIMEX, ASSEX, ATTORN         x     x     x     x
+//
+// Every layout gets the examiners and the attorney without markup (the
+// default keeps the "<coma>" the site puts in front of an attorney).
+
+#include "layout/readers.h"
+
+#include "layout/fields.h"
+#include "parse/read_page.h"
+
+namespace patdb::layout {
+namespace {
+
+using parse::PageLines;
+using parse::PageRecords;
+
+void ReadPeopleOfTheOffice(const PageLines& lines, parse::TiRecord& ti) {
+  ti.primex = ReadNameBehindLabel(lines, "Primary Examiner");
+  ti.assex = ReadNameBehindLabel(lines, "Assistant Examiner");
+  ti.attorn = ReadNameBehindLabel(lines, "Attorney");
+}
+
+void ReadDateAndAbstract(const PageLines& lines, size_t title_start, parse::TiRecord& ti) {
+  std::optional<DateField> date = ReadIssueDate(lines, title_start);
+  ti.date = date ? date->date : "";
+  ti.year = date ? date->year : text::Number(0);
+  ti.abstract = ReadAbstract(lines);
+}
+
+void ReadHeader(const PageLines& lines, parse::TiRecord& ti) {
+  TitleField title = ReadTitle(lines);
+  ti.title = title.text;
+  ReadDateAndAbstract(lines, title.start, ti);
+}
+
+}  // namespace
+
+PageRecords Read2010(const PageLines& lines, std::string_view page_key) {
+  PageRecords records = parse::ReadPage(lines, page_key);
+  ReadPeopleOfTheOffice(lines, records.ti);
+  return records;
+}
+
+PageRecords Read2006(const PageLines& lines, std::string_view page_key) {
+  PageRecords records = Read2010(lines, page_key);
+  ReadDateAndAbstract(lines, ReadTitle(lines).start, records.ti);
+  return records;
+}
+
+PageRecords Read2015(const PageLines& lines, std::string_view page_key) {
+  PageRecords records = Read2010(lines, page_key);
+  parse::TiRecord& ti = records.ti;
+  ReadHeader(lines, ti);
+  ti.applnr = ReadValueTwoBelow(lines, "Appl. No.:");
+  ti.filed = ReadValueTwoBelow(lines, "Filed:");
+  ti.intclass = ReadInternationalClass(lines);
+  if (auto classes = ReadUsClassesOnLabelLine(lines)) records.us_classes = std::move(*classes);
+  return records;
+}
+
+PageRecords ReadBrowserCopy(const PageLines& lines, std::string_view page_key) {
+  PageRecords records = Read2010(lines, page_key);
+  ReadHeader(lines, records.ti);
+  return records;
+}
+
+}  // namespace patdb::layout
