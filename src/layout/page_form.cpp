@@ -13,9 +13,11 @@ namespace {
 // a cell that opens behind a closed one carries the unquoted alignment
 // that marks a foreign document's number; the browser closes the stray
 // <align=left> of the reference list, which the server never did.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kServerSpelling = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 16> kServerSpelling = {{
     {"</td><td align=\"left\">", "</TD><TD align=left>"},
     {"</align=left>", ""},
+    {"<td", "<TD"},
+    {"<tr>", "<TR>"},
     {"<title>", "<TITLE>"},
     {"</title>", "</TITLE>"},
     {"<b>", "<B>"},

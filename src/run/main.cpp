@@ -2,7 +2,8 @@
 //
 // With no arguments the run takes the working directory as it is.  The
 // few options are the conventions users expect of a command-line tool;
-// none of them changes what a run does.
+// none of them changes what a run does, except --any-layout, which reads
+// the pages by another set of rules (src/layout/).
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: patdb [-C DIR | --directory DIR]\n"
+    "Usage: patdb [-C DIR | --directory DIR] [--any-layout]\n"
     "       patdb --help | --version\n"
     "\n"
     "Reads the saved patent pages r1.htm, r2.htm, ... of the working directory\n"
@@ -38,6 +39,10 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   run in DIR as if started there\n"
+    "  --any-layout              read each page by the rules of its own layout\n"
+    "                            (2006-2009, 2010-2014, 2015-2022 or a browser's\n"
+    "                            saved copy), told from the page itself; without\n"
+    "                            it every page is read by the 2010-2014 layout\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
@@ -50,6 +55,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::string directory;
+  bool any_layout = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -63,6 +69,10 @@ int main(int argc, char** argv) {
     if (arg == "-C" || arg == "--directory") {
       if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a directory");
       directory = argv[++i];
+      continue;
+    }
+    if (arg == "--any-layout") {
+      any_layout = true;
       continue;
     }
     if (arg.rfind("--directory=", 0) == 0) {
@@ -79,6 +89,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   auto fs = patdb::text::NewPosixFileSystem();
   patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
+  state.any_layout = any_layout;
   int status = patdb::run::MAIN(state, std::cerr);
   std::cout.flush();
   return status;
