@@ -60,15 +60,6 @@ std::optional<DateField> DateIn(std::string_view line) {
   return std::nullopt;
 }
 
-// The first line that holds both texts; past the end when none does.
-size_t FindBoth(const PageLines& lines, std::string_view marker, std::string_view also) {
-  for (size_t at = FindNoCase(lines, marker); !lines.IsPastEnd(at);
-       at = FindNoCase(lines, marker, at + 1)) {
-    if (ContainsNoCase(also, lines.Line(at))) return at;
-  }
-  return lines.past_end();
-}
-
 // A value gathered over lines up to the line holding end_tag: that line's
 // text before the tag closes the value.
 std::string GatherUpTo(const PageLines& lines, size_t from, std::string value,
@@ -86,7 +77,8 @@ std::string GatherUpTo(const PageLines& lines, size_t from, std::string value,
 }  // namespace
 
 TitleField ReadTitle(const PageLines& lines) {
-  size_t start = std::min(FindNoCase(lines, "size=\"+1\""), FindNoCase(lines, "size=+1"));
+  size_t start = lines.Find("size=\"+1\"");
+  if (lines.IsPastEnd(start)) start = lines.Find("size=+1");
   if (lines.IsPastEnd(start)) return {start, ""};
   std::string_view line = lines.Line(start);
   // Behind the end of the font tag.
@@ -109,7 +101,7 @@ std::optional<DateField> ReadIssueDate(const PageLines& lines, size_t title_star
 }
 
 std::optional<std::string> ReadAbstract(const PageLines& lines) {
-  size_t heading = FindNoCase(lines, ">Abstract<");
+  size_t heading = lines.Find(">Abstract<");
   if (lines.IsPastEnd(heading)) return std::nullopt;
   std::string rest = AfterNoCase(lines.Line(heading), ">Abstract<");
   size_t from = heading + 1;
@@ -169,7 +161,8 @@ std::optional<std::string> ReadInternationalClass(const PageLines& lines) {
 }
 
 std::optional<std::string> ReadNameBehindLabel(const PageLines& lines, std::string_view label) {
-  size_t at = FindBoth(lines, label, "</I>");
+  // The label as the site writes it; the italic tag in either case.
+  size_t at = lines.Find(label, [](std::string_view line) { return ContainsNoCase("</I>", line); });
   if (lines.IsPastEnd(at)) return std::nullopt;
   std::string name = AfterNoCase(AfterNoCase(lines.Line(at), label), "</I>");
   return LTRIM(TRIM(RemoveNoCase(name, {"<coma>"})));

@@ -48,11 +48,4 @@ std::string RemoveNoCase(std::string_view text, std::initializer_list<std::strin
   return out;
 }
 
-size_t FindNoCase(const parse::PageLines& lines, std::string_view marker, size_t from) {
-  for (size_t at = from; at <= lines.count(); ++at) {
-    if (ContainsNoCase(marker, lines.Line(at))) return at;
-  }
-  return lines.past_end();
-}
-
 }  // namespace patdb::layout

@@ -1,8 +1,9 @@
-// Marker searches and tag removal that ignore the letter case of ASCII
-// letters.  The pages of some years write their tags in lower case
+// Searches and tag removal within a line that ignore the letter case of
+// ASCII letters.  The pages of some years write their tags in lower case
 // (<b>, </td>, </i>) where others write them in upper case, and a saved
 // copy from a browser lowers every tag; the readings for those layouts
-// look for a tag whatever its case.  Positions count from 1, 0 = none, as
+// look for a tag whatever its case.  The pages are searched for the text
+// around a tag (a label, a heading), whose case never varies.  Positions count from 1, 0 = none, as
 // for text::AT.
 #pragma once
 
@@ -10,8 +11,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-
-#include "parse/page_lines.h"
 
 namespace patdb::layout {
 
@@ -24,9 +23,5 @@ std::string AfterNoCase(std::string_view text, std::string_view needle);
 std::string BeforeNoCase(std::string_view text, std::string_view needle);
 // Every occurrence of each tag removed, one tag after the other.
 std::string RemoveNoCase(std::string_view text, std::initializer_list<std::string_view> tags);
-
-// The first line at or after from that contains marker (letter case
-// ignored); past the end when none does.
-size_t FindNoCase(const parse::PageLines& lines, std::string_view marker, size_t from = 1);
 
 }  // namespace patdb::layout

@@ -6,21 +6,30 @@
 //   ABS                           x           x     x
 //   APPLNR, FILED, usclass,                   x
 //   INTCLASS
-//   PRIMEX, ASSEX, ATTORN         x     x     x     x
+//   PRIMEX, ASSEX                             x
+//   ATTORN                        c     c     x     c
 //
-// Every layout gets the examiners and the attorney without markup (the
-// default keeps the "<coma>" the site puts in front of an attorney).
+// c: the default's attorney without the "<coma>" tags that the site puts
+// in front of the name.
 
 #include "layout/readers.h"
 
 #include "layout/fields.h"
+#include "layout/no_case.h"
 #include "parse/read_page.h"
+#include "text/strings.h"
 
 namespace patdb::layout {
 namespace {
 
 using parse::PageLines;
 using parse::PageRecords;
+
+// The default reading takes the attorney's line behind its "</I>" but
+// keeps the tags that follow.
+void CleanAttorney(parse::TiRecord& ti) {
+  if (ti.attorn) ti.attorn = text::LTRIM(RemoveNoCase(*ti.attorn, {"<coma>"}));
+}
 
 void ReadPeopleOfTheOffice(const PageLines& lines, parse::TiRecord& ti) {
   ti.primex = ReadNameBehindLabel(lines, "Primary Examiner");
@@ -45,7 +54,7 @@ void ReadHeader(const PageLines& lines, parse::TiRecord& ti) {
 
 PageRecords Read2010(const PageLines& lines, std::string_view page_key) {
   PageRecords records = parse::ReadPage(lines, page_key);
-  ReadPeopleOfTheOffice(lines, records.ti);
+  CleanAttorney(records.ti);
   return records;
 }
 
@@ -59,6 +68,7 @@ PageRecords Read2015(const PageLines& lines, std::string_view page_key) {
   PageRecords records = Read2010(lines, page_key);
   parse::TiRecord& ti = records.ti;
   ReadHeader(lines, ti);
+  ReadPeopleOfTheOffice(lines, ti);
   ti.applnr = ReadValueTwoBelow(lines, "Appl. No.:");
   ti.filed = ReadValueTwoBelow(lines, "Filed:");
   ti.intclass = ReadInternationalClass(lines);

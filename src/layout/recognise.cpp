@@ -37,16 +37,21 @@ Layout Recognise(const parse::PageLines& lines) {
   if (NearTheTop(lines, "<!-- saved from url=") || NearTheTop(lines, "<title>")) {
     return Layout::kBrowserCopy;
   }
-  // From 2015 on the title font is upper case, and the US classes follow
+  // From 2015 on the title's font tag is upper case; a grant without a
+  // title shows the layout by its US classes, which from 2015 on follow
   // their label in the next cell of the same line.
-  if (!lines.IsPastEnd(lines.Find("<FONT size=\"+1\">"))) return Layout::k2015;
-  size_t classes = lines.Find("Current U.S. Class:");
-  if (!lines.IsPastEnd(classes) &&
-      ContainsNoCase("<TD", AfterNoCase(lines.Line(classes), "Current U.S. Class:"))) {
-    return Layout::k2015;
+  size_t title = lines.Find("size=\"+1\"");
+  if (!lines.IsPastEnd(title)) {
+    if (text::Contains("<FONT size=", lines.Line(title))) return Layout::k2015;
+  } else {
+    size_t classes = lines.Find("Current U.S. Class:");
+    if (!lines.IsPastEnd(classes) &&
+        ContainsNoCase("<TD", AfterNoCase(lines.Line(classes), "Current U.S. Class:"))) {
+      return Layout::k2015;
+    }
   }
   // Up to 2009 the abstract's paragraph stands on the heading's line.
-  size_t heading = FindNoCase(lines, ">Abstract<");
+  size_t heading = lines.Find(">Abstract<");
   if (!lines.IsPastEnd(heading) &&
       ContainsNoCase("<P>", AfterNoCase(lines.Line(heading), ">Abstract<"))) {
     return Layout::k2006;
