@@ -1,13 +1,13 @@
 // What each layout reads anew, beside the default blocks:
 //
-//   field                        2006  2010  2015  browser copy
-//   DATE, YEAR                    x           x     x
-//   TI                                        x     x
-//   ABS                           x           x     x
+//   field                        2006  2010  2015 and browser copies
+//   DATE, YEAR                    x           x
+//   TI                                        x
+//   ABS                           x           x
 //   APPLNR, FILED, usclass,                   x
 //   INTCLASS
 //   PRIMEX, ASSEX                             x
-//   ATTORN                        c     c     x     c
+//   ATTORN                        c     c     x
 //
 // c: the default's attorney without the "<coma>" tags that the site puts
 // in front of the name.
@@ -76,10 +76,11 @@ PageRecords Read2015(const PageLines& lines, std::string_view page_key) {
   return records;
 }
 
+// A browser saves a page of any year.  Put back into the server's form it
+// reads as a 2015-2022 page: the readers of that layout find each field by
+// its label or its form, wherever the page's year put it.
 PageRecords ReadBrowserCopy(const PageLines& lines, std::string_view page_key) {
-  PageRecords records = Read2010(lines, page_key);
-  ReadHeader(lines, records.ti);
-  return records;
+  return Read2015(lines, page_key);
 }
 
 }  // namespace patdb::layout
