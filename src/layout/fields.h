@@ -45,7 +45,8 @@ std::optional<std::string> ReadAbstract(const parse::PageLines& lines);
 // filing date), without its tags.
 std::optional<std::string> ReadValueTwoBelow(const parse::PageLines& lines, std::string_view label);
 
-// The US classes when they stand on the line of their label.
+// The US classes on the line of their label (from 2015 on) or on the line
+// below it (before): each class once, numbered from 1, no blank rows.
 std::optional<std::vector<parse::UsClassRecord>> ReadUsClassesOnLabelLine(
     const parse::PageLines& lines);
 
