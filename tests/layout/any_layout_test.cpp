@@ -12,6 +12,7 @@
 #include "layout/recognise.h"
 #include "parse/read_page.h"
 #include "support/page_expectations.h"
+#include "text/strings.h"
 
 namespace patdb::layout {
 namespace {
@@ -88,6 +89,26 @@ TEST(AnyLayout, AnIndentedCopyReadsAsThePageItself) {
   std::vector<std::string> unmet =
       Unmet(ReadAnyLayout(lines, "n1"), lines, kFixtures + "layout_2015.tsv");
   for (const std::string& message : unmet) ADD_FAILURE() << message;
+}
+
+// A browser saves a page of any year: a 2015-2022 page saved so (tags in
+// lower case, "&" spelt out, a comment at the top) reads as the page.
+TEST(AnyLayout, ABrowserCopyOfA2015PageReadsAsThePageItself) {
+  std::string copy = "<!-- saved from url=(0030)http://patft.example/x -->\n" +
+                     ReadBytes(kFixtures + "layout_2015.htm");
+  const std::pair<const char*, const char*> browser[] = {
+      {"&nbsp", "\x01"},        {"&", "&amp;"},   {"\x01", "&nbsp;"}, {"<TITLE>", "<title>"},
+      {"</TITLE>", "</title>"}, {"<B>", "<b>"},   {"</B>", "</b>"},   {"</TD>", "</td>"},
+      {"</TR>", "</tr>"},       {"<BR>", "<br>"}, {"<TD", "<td"},     {"<FONT", "<font"},
+      {"</FONT>", "</font>"},   {"<TR>", "<tr>"},
+  };
+  for (const auto& [server, saved] : browser) copy = text::STRTRAN(copy, server, saved);
+  parse::PageLines lines(AsTextFile(copy));
+  ASSERT_EQ(Recognise(lines), Layout::kBrowserCopy);
+  for (const std::string& message :
+       Unmet(ReadAnyLayout(lines, "n1"), lines, kFixtures + "layout_2015.tsv")) {
+    if (message.find(": layout ") == std::string::npos) ADD_FAILURE() << message;
+  }
 }
 
 // Pages that are no patent page at all, or are cut short anywhere, give
