@@ -41,6 +41,15 @@ size_t PageLines::End(size_t position) const {
   return std::min(Start(position) + kLineWidth, Start(position + 1) - 2);
 }
 
+size_t PageLines::LineAt(size_t offset) const {
+  // The last line that starts at or before the offset.
+  if (wide_.empty()) {
+    return static_cast<size_t>(std::upper_bound(narrow_.begin(), narrow_.end(), offset) -
+                               narrow_.begin());
+  }
+  return static_cast<size_t>(std::upper_bound(wide_.begin(), wide_.end(), offset) - wide_.begin());
+}
+
 std::string_view PageLines::Line(size_t position) const {
   if (position < 1 || position > count_) return {};
   const size_t start = Start(position);
@@ -60,14 +69,11 @@ size_t PageLines::Find(std::string_view marker,
   // One search through the whole text; a hit counts when it lies within
   // its line as the line reads (not across a line end, not beyond the cut).
   const std::string_view text(text_);
-  size_t line = 1;
   for (size_t at = text.find(marker); at != std::string_view::npos;
        at = text.find(marker, at + 1)) {
-    while (line < count_ && Start(line + 1) <= at) ++line;
-    if (at < Start(line)) continue;
+    const size_t line = LineAt(at);
     std::string_view whole = Line(line);
-    const size_t offset = at - Start(line);
-    if (offset + marker.size() <= whole.size() && also(whole)) return line;
+    if (at - Start(line) + marker.size() <= whole.size() && also(whole)) return line;
   }
   return past_end();
 }

@@ -53,6 +53,8 @@ class PageLines {
 
  private:
   size_t Start(size_t position) const;
+  // The position of the line that holds the byte at offset.
+  size_t LineAt(size_t offset) const;
   // Where the line's bytes (cut to the width, blanks included) end.
   size_t End(size_t position) const;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "intake/normalise.h"
 #include "schema/areas.h"
+#include "support/faulty_file_system.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
 
@@ -98,6 +100,30 @@ TEST(PageLoopTest, StaleTextFileIsParsedAndAGapEndsTheLoop) {
   for (auto& r : t.Records(schema::Area::kTi))
     got.push_back(r["NR"] + " " + r["PATNR"] + " " + r["NRINV"]);
   EXPECT_EQ(got, (std::vector<std::string>{"n1 101 1", "n2 102 1", "n3 103 1", "n4 stale 2"}));
+}
+
+// A copy that cannot be opened is an open error, as the line import
+// made it: Retry opens it again; Default reads it as an empty page and
+// the loop goes on.
+TEST(PageLoopTest, CopyThatCannotBeOpened) {
+  test_support::ParsingTables t;
+  for (int k = 1; k <= 3; ++k) WritePage(k, Text(PageWith(std::to_string(100 + k), 1)));
+  test_support::FaultyFileSystem fs;
+  fs.FailOpen("r2.txt", EACCES, 1);
+  fs.FailOpen("r3.txt", EACCES);
+  t.op.retries = 1;
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, fs, t.op), 3);
+  ASSERT_EQ(t.op.errors.size(), 2u);
+  for (const text::RunError& e : t.op.errors) {
+    EXPECT_EQ(e.description, "Open error");
+    EXPECT_EQ(e.os_error, EACCES);
+  }
+  EXPECT_EQ(t.op.errors[0].operand, "r2.txt");
+  EXPECT_EQ(t.op.errors[1].operand, "r3.txt");
+  std::vector<std::string> got;
+  for (auto& r : t.Records(schema::Area::kTi)) got.push_back(r["NR"] + " " + r["PATNR"]);
+  // r2 opened on the retry; r3 was read as an empty page.
+  EXPECT_EQ(got, (std::vector<std::string>{"n1 101", "n2 102", "n3 "}));
 }
 
 // The seek after each rebuild finds the page's own record, not the one of
