@@ -113,7 +113,7 @@ TEST(AnyLayout, ABrowserCopyOfA2015PageReadsAsThePageItself) {
 
 // Pages that are no patent page at all, or are cut short anywhere, give
 // no rows, never a crash.
-TEST(AnyLayout, PagesCutShortGiveBlankFields) {
+TEST(AnyLayout, PagesCutShortGiveNoRows) {
   const char* const pages[] = {
       "",
       "\r\n\r\n",
