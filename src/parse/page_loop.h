@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "parse/page_records.h"
 #include "table/work_areas.h"
 #include "text/file_system.h"
 #include "text/operator.h"
@@ -12,9 +15,14 @@
 
 namespace patdb::parse {
 
+// How a page's text becomes its records: the default reading
+// (parse/read_page.h) or another one beside it, such as --any-layout's.
+using PageReader = PageRecords (*)(std::string page_text, std::string_view page_key);
+
 // Expects the seven tables of the parsing phase open in their areas.
 // Returns the number of pages parsed; leaves the data area current.
+// Without a reader, each page is read by the default reading.
 int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
-                 text::Operator& op);
+                 text::Operator& op, PageReader read = nullptr);
 
 }  // namespace patdb::parse

@@ -2,7 +2,8 @@
 //
 // With no arguments the run takes the working directory as it is.  The
 // few options are the conventions users expect of a command-line tool;
-// none of them changes what a run does.
+// none of them changes what a run does, except --any-layout, which reads
+// the pages by another set of rules (src/layout/).
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: patdb [-C DIR | --directory DIR] [-q | --quiet]\n"
+    "Usage: patdb [-C DIR | --directory DIR] [-q | --quiet] [--any-layout]\n"
     "       patdb number FILE... [-C DIR] [--sort natural]\n"
     "       patdb --help | --version\n"
     "\n"
@@ -52,6 +53,10 @@ constexpr const char* kUsage =
     "  -q, --quiet               no summary at the end of the run\n"
     "  --sort natural            (number) sort FILE... so that 9.htm comes\n"
     "                            before 10.htm\n"
+    "  --any-layout              read each page by the rules of its own layout\n"
+    "                            (2006-2009, 2010-2014, 2015-2022 or a browser's\n"
+    "                            saved copy), told from the page itself; without\n"
+    "                            it every page is read by the 2010-2014 layout\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
@@ -77,6 +82,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "number") return Number(argc - 2, argv + 2);
   std::string directory;
   bool quiet = false;
+  bool any_layout = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -96,6 +102,10 @@ int main(int argc, char** argv) {
       directory = argv[++i];
       continue;
     }
+    if (arg == "--any-layout") {
+      any_layout = true;
+      continue;
+    }
     if (arg.rfind("--directory=", 0) == 0) {
       directory = std::string(arg.substr(12));
       continue;
@@ -111,6 +121,7 @@ int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
   auto fs = patdb::text::NewPosixFileSystem();
   patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
+  state.any_layout = any_layout;
   int status = patdb::run::MAIN(state, std::cerr);
   std::cout.flush();
   if (!quiet) patdb::run::WriteRunSummary(std::cerr, status, started, ::isatty(STDERR_FILENO) == 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "intake/normalise.h"
+#include "layout/any_layout.h"
 #include "parse/page_loop.h"
 #include "report/reports.h"
 #include "schema/layouts.h"
@@ -83,9 +84,11 @@ int RemoveUnwrittenFiles(RunState& state, std::ostream& errors, int status) {
 
 int MAIN(RunState& state, std::ostream& errors) {
   try {
-    intake::NormalisePages(state.files);                                            // 1
-    schema::SetUpTables(state.areas, state.files);                                  // 2
-    int64_t pages = parse::PageLoop(state.areas, state.files, state.fs, state.op);  // 3
+    intake::NormalisePages(state.files);            // 1
+    schema::SetUpTables(state.areas, state.files);  // 2
+    parse::PageReader read = nullptr;               // the default reading
+    if (state.any_layout) read = &layout::ReadAnyLayout;
+    int64_t pages = parse::PageLoop(state.areas, state.files, state.fs, state.op, read);  // 3
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.

@@ -32,6 +32,8 @@ struct RunState {
   text::TextFiles files;
   text::Console console;
   table::WorkAreas areas;
+  // --any-layout: each page read by the rules of its own layout.
+  bool any_layout = false;
 };
 
 }  // namespace patdb::run

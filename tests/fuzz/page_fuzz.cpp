@@ -1,7 +1,9 @@
 // A fuzz target: one whole run over a folder holding one page of
 // arbitrary bytes.  Intake, line import, every block of the page loop and
 // the reports see the bytes; a crash, a hang, a sanitizer report or a
-// leak is a finding.
+// leak is a finding.  The page's text is then read by --any-layout's
+// reading too, which the commit step and the reports share with the
+// default one.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "layout/any_layout.h"
 #include "run/run.h"
 #include "run/run_state.h"
 #include "text/file_system.h"
@@ -51,5 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "run ended with status %d:\n%s\n", status, errors.str().c_str());
     std::abort();
   }
+  std::ifstream text_file("r1.txt", std::ios::binary);
+  std::stringstream text;
+  text << text_file.rdbuf();
+  patdb::parse::PageRecords records = patdb::layout::ReadAnyLayout(text.str(), "n1");
+  if (records.key != "n1") std::abort();
   return 0;
 }
