@@ -12,8 +12,7 @@
 #include <string_view>
 
 #include "run/run.h"
-#include "run/run_state.h"
-#include "text/file_system.h"
+#include "run/stop_signals.h"
 
 namespace {
 
@@ -34,7 +33,9 @@ constexpr const char* kUsage =
     "  list.txt, cit_inv.txt     the patent numbers and the inventor places, also\n"
     "                            shown on standard output (list0.txt and temp.txt\n"
     "                            are their first drafts)\n"
-    "Files of these names are replaced.  The pages themselves are never changed.\n"
+    "Files of these names are replaced when the run has completed; a run that\n"
+    "fails or is stopped leaves the previous files as they were.  The pages\n"
+    "themselves are never changed.  One run at a time works in a folder.\n"
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   run in DIR as if started there\n"
@@ -77,9 +78,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ios::sync_with_stdio(false);
-  auto fs = patdb::text::NewPosixFileSystem();
-  patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
-  int status = patdb::run::MAIN(state, std::cerr);
-  std::cout.flush();
-  return status;
+  patdb::run::RunSetup setup;
+  setup.folder_name = directory.empty() ? "." : directory;
+  setup.stop = patdb::run::InstallStopSignals();
+  return patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
 }
