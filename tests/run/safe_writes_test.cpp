@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
@@ -400,6 +401,22 @@ TEST_F(SafeWrites, StoppedBySignal) {
     EXPECT_TRUE(Files(folder) == before);
     EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
   }
+}
+
+// Memory that runs out while a page is read ends the run with a message
+// naming the page; the folder is as it was.
+TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
+  fs::path folder = PagesFolder(Dir("memory"), kExampleCount);
+  const auto before = Files(folder);
+  Outcome run = RunIn(folder, Watching([](const std::string& at) {
+                        if (at == "open r3.txt") throw std::bad_alloc();
+                      }));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "patdb: out of memory while reading r3.txt\n"
+            "patdb: the run failed; the previous files in . are unchanged\n");
+  EXPECT_TRUE(Files(folder) == before);
+  EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
 }
 
 // The program with its standard output on a pipe that nobody reads, or on
