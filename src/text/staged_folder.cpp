@@ -348,10 +348,8 @@ Status StagedFolder::Commit() {
   // Every staged file durable first, so that no rename can put a file in
   // place whose bytes a crash would lose.
   if (step) step("sync");
-  for (const std::string& name : record.renames) {
-    Status synced = SyncAt(staging_, name);
-    if (!synced.ok()) return synced;
-  }
+  Status synced = SyncStaged(record.renames);
+  if (!synced.ok()) return synced;
   // The record counts once it is under its name, whole and durable.
   if (step) step("record");
   const std::string text = Encode(record);
@@ -375,6 +373,16 @@ Status StagedFolder::Commit() {
   ::close(staging_);
   staging_ = -1;
   return status;
+}
+
+Status StagedFolder::SyncStaged(const std::vector<std::string>& names) const {
+  // One fsync a file: most of its cost is writing the bytes out, which a
+  // sync of the whole file system would not save (measured).
+  for (const std::string& name : names) {
+    Status synced = SyncAt(staging_, name);
+    if (!synced.ok()) return synced;
+  }
+  return Status::Ok();
 }
 
 void StagedFolder::Discard() {

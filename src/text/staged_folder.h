@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text/file_system.h"
 #include "text/status.h"
@@ -83,6 +84,8 @@ class StagedFolder {
  private:
   class View;
   StagedFolder(int folder, int staging, Options options);
+  // Makes the staged files durable.
+  Status SyncStaged(const std::vector<std::string>& names) const;
 
   int folder_;
   int staging_;
