@@ -49,7 +49,7 @@ void Assignees(Page& page) {
   int64_t vassnr = 1;
 
   // One group per pass, up to a blank line or the end of data.
-  while (!IsBlank(LineText(areas)) && !areas.EOF_()) {
+  while (!IsBlank(LineText(areas)) && !areas.AtEnd()) {
     // The name, without its bold tags.
     std::string vass = LTRIM(LineText(areas));
     vass = STRTRAN(vass, "<B>", "");

@@ -107,11 +107,11 @@ void FieldOfSearch(Page& page) {
   std::string vline = LTRIM(LineText(areas));
   // A first line that closes the cell itself is the whole field, its
   // "</TD>" included.
-  if (!text::Contains("</TD>", vline) && !areas.EOF_()) {
+  if (!text::Contains("</TD>", vline) && !areas.AtEnd()) {
     areas.DBSKIP(1);
     // Join the lines up to the one holding "</TD>", which adds nothing,
     // or up to the end of the page.
-    for (std::string line = LineText(areas); !text::Contains("</TD>", line) && !areas.EOF_();
+    for (std::string line = LineText(areas); !text::Contains("</TD>", line) && !areas.AtEnd();
          line = LineText(areas)) {
       vline += " " + LTRIM(line);
       areas.DBSKIP(1);

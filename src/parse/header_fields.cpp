@@ -68,7 +68,7 @@ void Title(Page& page) {
   // Gather up to the line that closes the font tag.
   for (;;) {
     std::string line = LineText(areas);
-    if (Contains("</font>", line) || areas.EOF_()) break;
+    if (Contains("</font>", line) || areas.AtEnd()) break;
     vline += " " + LTRIM(line);
     areas.DBSKIP(1);
   }
@@ -90,7 +90,7 @@ void Abstract(Page& page) {
   FindMarkerLine(areas, ">Abstract");
   areas.DBSKIP(1);
   // No heading, or the heading is the last line: no abstract.
-  if (areas.EOF_()) return;
+  if (areas.AtEnd()) return;
   // Behind the paragraph tag, leading blanks kept.
   std::string line = LineText(areas);
   std::string vline = TRIM(SUBSTR(line, AT(">", line) + 1));
@@ -98,7 +98,7 @@ void Abstract(Page& page) {
   // Gather up to the line that closes the paragraph.
   for (;;) {
     line = LineText(areas);
-    if (Contains("</P>", line) || areas.EOF_()) break;
+    if (Contains("</P>", line) || areas.AtEnd()) break;
     vline += " " + LTRIM(line);
     areas.DBSKIP(1);
   }

@@ -85,7 +85,7 @@ void ScanDocuments(Page& page, const DocumentList& list) {
   while (true) {
     std::string line = LineText(areas);
     // The list ends at the first blank line or at the end of the page.
-    if (text::IsBlank(line) || areas.EOF_()) break;
+    if (text::IsBlank(line) || areas.AtEnd()) break;
     // Only an entry's first line starts an entry.
     if (!text::Contains(list.entry_mark, line)) {
       areas.DBSKIP(1);
@@ -146,7 +146,7 @@ void OtherReferences(Page& page) {
   while (true) {
     std::string line = LineText(areas);
     // The list ends at the first line that closes the cell.
-    if (text::Contains("</TD>", line) || areas.EOF_()) break;
+    if (text::Contains("</TD>", line) || areas.AtEnd()) break;
     // The reference: behind the last "<BR>" of its line.
     std::string vline = TRIM(SUBSTR(line, RAT("<BR>", line) + 4));
     areas.DBSKIP(1);

@@ -11,18 +11,18 @@ void PatentList(table::WorkAreas& areas, text::TextFiles& files, text::Console& 
   areas.DBUSEAREA("ti");
 
   files.FERASE("list0.txt");
-  console.SET(19, "list0.txt", false);
-  console.SET(18, "on");
+  console.SET(text::Console::kEchoFile, "list0.txt", false);
+  console.SET(text::Console::kEchoSwitch, "on");
 
   // One line per patent, from the first record on.
-  while (!areas.EOF_()) {
+  while (!areas.AtEnd()) {
     console.QOUT(areas.FieldTrimmed("PATNR"));
     areas.DBSKIP(1);
   }
   console.QOUT("x");
 
-  console.SET(18, "off");
-  console.SET(19, "");
+  console.SET(text::Console::kEchoSwitch, "off");
+  console.SET(text::Console::kEchoFile, "");
 
   FinishingCopy(files, "list0.txt", "list.txt");
 }

@@ -45,17 +45,17 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
                [&] { return !text::BeginsWith(areas.Field("COUNTRY"), "US"); });
 
   // One index entry per distinct place: the first record of each.
-  console.SET(10, "on");
+  console.SET(text::Console::kUniqueSwitch, "on");
   areas.DBCREATEINDEX("city2", "city + state + country");
 
   files.FERASE("temp.txt");
-  console.SET(19, "temp.txt", false);
-  console.SET(18, "on");
+  console.SET(text::Console::kEchoFile, "temp.txt", false);
+  console.SET(text::Console::kEchoSwitch, "on");
 
   std::string vcity;
   std::string vcity2;
   areas.DBGOTOP();
-  while (!areas.EOF_()) {
+  while (!areas.AtEnd()) {
     std::string city = areas.Field("CITY");
     std::string state = areas.Field("STATE");
     std::string country = areas.Field("COUNTRY");
@@ -84,13 +84,13 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
 
   // An empty line ends the list, so its last place ends with a line end.
   console.QOUT();
-  console.SET(18, "off");
-  console.SET(19, "");
+  console.SET(text::Console::kEchoSwitch, "off");
+  console.SET(text::Console::kEchoFile, "");
 
   FinishingCopy(files, "temp.txt", "cit_" + v4 + ".txt");
 
   areas.ORDLISTCLEAR();
-  console.SET(10, "off");
+  console.SET(text::Console::kUniqueSwitch, "off");
   areas.DBCLOSEALL();
 }
 

@@ -37,7 +37,7 @@ void CountInventorEntries(table::WorkAreas& areas) {
   areas.DBSELECTAREA(kFirstTemp2);
   areas.DBUSEAREA("temp2");
   areas.DBGOTOP();
-  while (!areas.EOF_()) {
+  while (!areas.AtEnd()) {
     // The place of the inventor entry.
     std::string vcity = PlaceKey(areas.Field("CITY"), areas.Field("STATE"), areas.Field("COUNTRY"));
 
@@ -88,14 +88,14 @@ void CountPatents(table::WorkAreas& areas) {
   areas.DBCREATEINDEX("word", "word");
 
   areas.DBSELECTAREA(kSecondTi);
-  while (!areas.EOF_()) {
+  while (!areas.AtEnd()) {
     // The patent's page key, all 10 characters.
     std::string vnr = areas.Field("NR");
 
     // Its inventor entries, one place after the other.
     areas.DBSELECTAREA(kSecondTemp2);
     areas.DBSEEK(vnr);
-    while (text::EqualsExactly(areas.Field("NR"), vnr) && !areas.EOF_()) {
+    while (text::EqualsExactly(areas.Field("NR"), vnr) && !areas.AtEnd()) {
       std::string vstate = areas.Field("STATE");
       std::string vcity = areas.Field("CITY");
       std::string vcountry = areas.Field("COUNTRY");
@@ -110,7 +110,7 @@ void CountPatents(table::WorkAreas& areas) {
       while (text::EqualsExactly(areas.Field("NR"), vnr) &&
              text::EqualsExactly(areas.Field("CITY"), vcity) &&
              text::EqualsExactly(areas.Field("STATE"), vstate) &&
-             text::EqualsExactly(areas.Field("COUNTRY"), vcountry) && !areas.EOF_()) {
+             text::EqualsExactly(areas.Field("COUNTRY"), vcountry) && !areas.AtEnd()) {
         areas.DBSKIP(1);
       }
     }

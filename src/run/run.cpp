@@ -33,12 +33,12 @@ void FinalTidy(RunState& state) {
   // city2.ntx was built while those states held "XX"; build it again so
   // that its keys are those of temp2 as it is left.
   areas.ORDLISTCLEAR();
-  state.console.SET(10, "on");
+  state.console.SET(text::Console::kUniqueSwitch, "on");
   areas.DBCREATEINDEX("city2", "city + state + country");
-  state.console.SET(10, "off");
+  state.console.SET(text::Console::kUniqueSwitch, "off");
   areas.DBCLOSEALL();
-  state.console.SET(18, "OFF");
-  state.console.SET(19, "");
+  state.console.SET(text::Console::kEchoSwitch, "OFF");
+  state.console.SET(text::Console::kEchoFile, "");
 }
 
 // After a quit: data, the scratch table of the page loop, is held in
@@ -53,7 +53,7 @@ void DropScratchTable(RunState& state) {
   }
   state.areas.DBCLOSEALL();
   state.files.FERASE("data.dbf");
-  state.console.SET(19, "");
+  state.console.SET(text::Console::kEchoFile, "");
 }
 
 void SafePoint(RunState& state) {
@@ -177,8 +177,7 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 
 }  // namespace
 
-int MAIN(RunState& state, std::ostream& errors) {
-  static_cast<void>(errors);
+int MAIN(RunState& state, std::ostream& /*errors*/) {
   try {
     intake::NormalisePages(state.files);
     SafePoint(state);

@@ -17,7 +17,9 @@
 namespace patdb::run {
 
 // Runs the steps over the state's files.  Returns 0 when they ran to the
-// end, else the status the operator's quit (or a stop) gave.
+// end, else the status the operator's quit (or a stop) gave.  The
+// operator's messages go where the state's operator writes them; `errors`
+// is kept for the callers that name it.
 int MAIN(RunState& state, std::ostream& errors);
 
 struct RunSetup {

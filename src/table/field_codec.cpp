@@ -105,16 +105,16 @@ std::string EncodeNumber(const text::Number& value, uint32_t width, uint32_t dec
   std::string magnitude;
   bool finite = true;
   if (value.is_integer()) {
-    int64_t i = value.AsInteger();
-    negative = i < 0;
-    uint64_t m = negative ? 0 - static_cast<uint64_t>(i) : static_cast<uint64_t>(i);
-    magnitude = PlacePoint(std::to_string(m) + std::string(decimals, '0'), decimals);
+    int64_t whole = value.AsInteger();
+    negative = whole < 0;
+    uint64_t absolute = negative ? 0 - static_cast<uint64_t>(whole) : static_cast<uint64_t>(whole);
+    magnitude = PlacePoint(std::to_string(absolute) + std::string(decimals, '0'), decimals);
   } else {
-    double d = value.AsDouble();
-    finite = std::isfinite(d);
+    double floating = value.AsDouble();
+    finite = std::isfinite(floating);
     if (finite) {
-      negative = std::signbit(d);
-      magnitude = MagnitudeText(std::fabs(d), decimals);
+      negative = std::signbit(floating);
+      magnitude = MagnitudeText(std::fabs(floating), decimals);
     }
   }
   // A value that rounds to zero is stored without a sign.
@@ -133,11 +133,11 @@ text::Number DecodeNumber(std::string_view stored, uint32_t decimals) {
   if (first == std::string_view::npos)
     return text::Number(decimals == 0 ? text::Number(0) : text::Number(0.0));
   size_t last = stored.find_last_not_of(' ');
-  std::string_view t = stored.substr(first, last - first + 1);
+  std::string_view number = stored.substr(first, last - first + 1);
   // Only a sign, digits and one point make a readable number.
   bool seen_point = false, seen_digit = false;
-  for (size_t i = 0; i < t.size(); ++i) {
-    char c = t[i];
+  for (size_t i = 0; i < number.size(); ++i) {
+    char c = number[i];
     if (c == '-' && i == 0) continue;
     if (c == '.' && !seen_point) {
       seen_point = true;
@@ -148,20 +148,34 @@ text::Number DecodeNumber(std::string_view stored, uint32_t decimals) {
   }
   if (!seen_digit) return decimals == 0 ? text::Number(0) : text::Number(0.0);
   if (decimals == 0 && !seen_point) {
-    int64_t i = 0;
-    auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), i);
-    if (error == std::errc() && end == t.data() + t.size()) return text::Number(i);
+    int64_t whole = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), whole);
+    if (error == std::errc() && end == number.data() + number.size()) return text::Number(whole);
   }
-  double d = 0.0;
-  std::from_chars(t.data(), t.data() + t.size(), d);
-  if (decimals == 0) return text::Number(static_cast<int64_t>(d));
-  return text::Number(d);
+  double floating = 0.0;
+  std::from_chars(number.data(), number.data() + number.size(), floating);
+  if (decimals == 0) return text::Number(static_cast<int64_t>(floating));
+  return text::Number(floating);
 }
 
 std::string EncodeCharacter(std::string_view value, uint32_t width) {
   std::string out(value.substr(0, width));
   out.resize(width, ' ');
   return out;
+}
+
+std::string EncodeMemoBlock(uint32_t block, uint32_t width) {
+  if (block == 0) return std::string(width, ' ');
+  return EncodeNumber(text::Number(static_cast<int64_t>(block)), width, 0, nullptr);
+}
+
+uint32_t DecodeMemoBlock(std::string_view stored) {
+  return static_cast<uint32_t>(DecodeNumber(stored, 0).AsInteger());
+}
+
+std::string_view StoredField(std::string_view row, const FieldDef& field) {
+  if (row.size() <= field.offset) return {};
+  return row.substr(field.offset, field.width);
 }
 
 }  // namespace patdb::table

@@ -31,4 +31,13 @@ text::Number DecodeNumber(std::string_view stored, uint32_t decimals);
 // up with blanks.
 std::string EncodeCharacter(std::string_view value, uint32_t width);
 
+// A memo field holds the number of the memo's first block, right-aligned
+// in the field's width; a blank field (block 0) is the empty memo.
+std::string EncodeMemoBlock(uint32_t block, uint32_t width);
+uint32_t DecodeMemoBlock(std::string_view stored);
+
+// The bytes of the field in a stored row; the blanks implied past the
+// row's end are left out, so the result may be shorter than the field.
+std::string_view StoredField(std::string_view row, const FieldDef& field);
+
 }  // namespace patdb::table

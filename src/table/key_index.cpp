@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
+#include "table/little_endian.h"
 #include "table/ntx_format.h"
 
 namespace patdb::table {
@@ -29,25 +31,10 @@ std::string AtWidth(std::string_view key, size_t width) {
   return out;
 }
 
-void Put16(std::string& buffer, size_t at, uint16_t value) {
-  buffer[at] = static_cast<char>(value & 0xFF);
-  buffer[at + 1] = static_cast<char>(value >> 8);
-}
-
-void Put32(std::string& buffer, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) buffer[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-uint16_t Get16(std::string_view bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                               static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-uint32_t Get32(std::string_view bytes, size_t at) {
-  uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
-}
+using le::Get16;
+using le::Get32;
+using le::Put16;
+using le::Put32;
 
 // Lays the entries out as a B-tree of key pages.  The tree has the least
 // height that holds them; every subtree spreads its entries evenly over as
@@ -122,6 +109,109 @@ class TreeWriter {
 text::Status Damaged(const text::File& file, const std::string& what) {
   return text::Status::Corruption("damaged index file " + file.name() + ": " + what);
 }
+
+// The header items that fix the layout of every key page.
+struct PageLayout {
+  size_t key_width = 0;
+  size_t item_size = 0;
+  size_t max_keys = 0;
+  size_t item_area = 0;  // where the items of a page begin
+};
+
+text::Status ReadLayout(const text::File& file, std::string_view data, PageLayout* layout) {
+  if (Get16(data, ntx::kSignatureOffset) != ntx::kSignature) return Damaged(file, "bad signature");
+  const size_t key_width = Get16(data, ntx::kKeyWidthOffset);
+  if (key_width < ntx::kMinKeyWidth || key_width > ntx::kMaxKeyWidth) {
+    return Damaged(file, "key width " + std::to_string(key_width) + " out of range");
+  }
+  const size_t item_size = Get16(data, ntx::kItemSizeOffset);
+  if (item_size != key_width + ntx::kItemOverhead) return Damaged(file, "bad item size");
+  const size_t max_keys = Get16(data, ntx::kMaxKeysOffset);
+  if (max_keys != ntx::MaxKeysPerPage(key_width)) return Damaged(file, "bad maximum keys per page");
+  *layout = {key_width, item_size, max_keys, ntx::ItemAreaOffset(max_keys)};
+  return text::Status::Ok();
+}
+
+// Walks the key pages of a file from the root in key order, checking each
+// page as it is entered.  Each page may be entered once: that rules out
+// cycles and shared subtrees and bounds the walk by the file's page count.
+class TreeReader {
+ public:
+  using Visit = std::function<text::Status(uint32_t recno, std::string_view key)>;
+
+  TreeReader(const text::File& file, std::string_view data, const PageLayout& layout)
+      : file_(file), data_(data), layout_(layout), entered_(data.size() / ntx::kPageSize, false) {}
+
+  // Hands every entry to visit in key order; the first failure, of a page
+  // or of visit, ends the walk.
+  text::Status Walk(const Visit& visit) {
+    text::Status status = Enter(Get32(data_, ntx::kRootOffset), "root page");
+    while (status.ok() && !path_.empty()) {
+      Frame& frame = path_.back();
+      if (frame.slot > frame.keys) {
+        path_.pop_back();
+        continue;
+      }
+      const size_t item = frame.page + Get16(data_, frame.page + ntx::kSlotTableOffset +
+                                                        ntx::kSlotEntrySize * frame.slot);
+      if (!frame.descended) {
+        frame.descended = true;
+        uint32_t child = Get32(data_, item + ntx::kItemChildOffset);
+        if (child != 0) status = Enter(child, "child page");  // invalidates frame
+        continue;
+      }
+      if (frame.slot < frame.keys) {
+        status = visit(Get32(data_, item + ntx::kItemRecnoOffset),
+                       data_.substr(item + ntx::kItemKeyOffset, layout_.key_width));
+      }
+      ++frame.slot;
+      frame.descended = false;
+    }
+    return status;
+  }
+
+ private:
+  struct Frame {
+    size_t page;
+    size_t keys;
+    size_t slot;     // the slot being visited
+    bool descended;  // whether the child of that slot has been visited
+  };
+
+  // Checks a page reference and, when it is good, makes the page the next
+  // one visited.
+  text::Status Enter(uint64_t page, const char* ref) {
+    if (page % ntx::kPageSize != 0 || page < ntx::kPageSize ||
+        page + ntx::kPageSize > data_.size()) {
+      return Damaged(file_,
+                     std::string(ref) + " " + std::to_string(page) + " is no key page of the file");
+    }
+    const std::string at = "page " + std::to_string(page);
+    if (entered_[page / ntx::kPageSize]) return Damaged(file_, at + " is reached twice");
+    entered_[page / ntx::kPageSize] = true;
+    const size_t keys = Get16(data_, page + ntx::kKeyCountOffset);
+    if (keys > layout_.max_keys) return Damaged(file_, at + " holds too many keys");
+    size_t children = 0;
+    for (size_t slot = 0; slot <= keys; ++slot) {
+      size_t item = Get16(data_, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot);
+      if (item < layout_.item_area || item + layout_.item_size > ntx::kPageSize) {
+        return Damaged(file_, at + " has an item outside the page");
+      }
+      if (Get32(data_, page + item + ntx::kItemChildOffset) != 0) ++children;
+    }
+    if (children != 0 && children != keys + 1) {
+      return Damaged(file_, at + " lacks some of its children");
+    }
+    path_.push_back({page, keys, 0, false});
+    return text::Status::Ok();
+  }
+
+  const text::File& file_;
+  std::string_view data_;
+  PageLayout layout_;
+  std::vector<bool> entered_;
+  std::vector<Frame> path_;
+};
 
 }  // namespace
 
@@ -289,102 +379,32 @@ text::Status KeyIndex::Read(text::File& file, KeyIndex* out, uint16_t* version) 
     return file.status().ok() ? Damaged(file, "cannot read it whole") : file.status();
   }
   const std::string_view data(bytes);
-
-  if (Get16(data, ntx::kSignatureOffset) != ntx::kSignature) return Damaged(file, "bad signature");
-  const size_t key_width = Get16(data, ntx::kKeyWidthOffset);
-  if (key_width < ntx::kMinKeyWidth || key_width > ntx::kMaxKeyWidth) {
-    return Damaged(file, "key width " + std::to_string(key_width) + " out of range");
-  }
-  const size_t item_size = Get16(data, ntx::kItemSizeOffset);
-  if (item_size != key_width + ntx::kItemOverhead) return Damaged(file, "bad item size");
-  const size_t max_keys = Get16(data, ntx::kMaxKeysOffset);
-  if (max_keys != ntx::MaxKeysPerPage(key_width)) return Damaged(file, "bad maximum keys per page");
-  const size_t item_area = ntx::ItemAreaOffset(max_keys);
+  PageLayout layout;
+  text::Status status = ReadLayout(file, data, &layout);
+  if (!status.ok()) return status;
 
   std::string_view key_text = data.substr(ntx::kKeyTextOffset, ntx::kKeyTextSize);
   key_text = key_text.substr(0, key_text.find('\0'));
-  KeyIndex index(std::string(key_text), static_cast<uint16_t>(key_width),
+  KeyIndex index(std::string(key_text), static_cast<uint16_t>(layout.key_width),
                  data[ntx::kUniqueOffset] != 0);
-
-  // Each page may be entered once: that rules out cycles and shared
-  // subtrees and bounds the walk by the file's page count.
-  std::vector<bool> entered(size / ntx::kPageSize, false);
-  struct Frame {
-    size_t page;
-    size_t keys;
-    size_t slot;     // the slot being visited
-    bool descended;  // whether the child of that slot has been visited
-  };
-  std::vector<Frame> path;
-  // Checks a page reference and, when it is good, makes the page the next
-  // one visited.
-  auto enter = [&](uint64_t page, const char* ref) -> text::Status {
-    if (page % ntx::kPageSize != 0 || page < ntx::kPageSize || page + ntx::kPageSize > size) {
-      return Damaged(file,
-                     std::string(ref) + " " + std::to_string(page) + " is no key page of the file");
+  TreeReader tree(file, data, layout);
+  status = tree.Walk([&](uint32_t recno, std::string_view key) {
+    if (recno == 0) return Damaged(file, "an entry has record number 0");
+    if (index.by_recno_.count(recno) != 0) {
+      return Damaged(file, "record " + std::to_string(recno) + " has two entries");
     }
-    if (entered[page / ntx::kPageSize]) {
-      return Damaged(file, "page " + std::to_string(page) + " is reached twice");
+    if (!index.entries_.empty()) {
+      int order = CompareBytes(std::prev(index.entries_.end())->key, key);
+      if (order > 0) return Damaged(file, "keys out of order");
+      if (order == 0 && index.unique_) return Damaged(file, "a unique index holds a key twice");
     }
-    entered[page / ntx::kPageSize] = true;
-    size_t keys = Get16(data, page + ntx::kKeyCountOffset);
-    if (keys > max_keys)
-      return Damaged(file, "page " + std::to_string(page) + " holds too many keys");
-    size_t children = 0;
-    for (size_t slot = 0; slot <= keys; ++slot) {
-      size_t item = Get16(data, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot);
-      if (item < item_area || item + item_size > ntx::kPageSize) {
-        return Damaged(file, "page " + std::to_string(page) + " has an item outside the page");
-      }
-      if (Get32(data, page + item + ntx::kItemChildOffset) != 0) ++children;
-    }
-    if (children != 0 && children != keys + 1) {
-      return Damaged(file, "page " + std::to_string(page) + " lacks some of its children");
-    }
-    path.push_back({page, keys, 0, false});
+    // Traversal order is index order, so every entry goes at the end.
+    auto it = index.entries_.insert(index.entries_.end(),
+                                    Entry{std::string(key), index.next_seq_++, recno});
+    index.by_recno_.emplace(recno, it);
     return text::Status::Ok();
-  };
-
-  text::Status status = enter(Get32(data, ntx::kRootOffset), "root page");
+  });
   if (!status.ok()) return status;
-  uint64_t seq = 0;
-  while (!path.empty()) {
-    Frame& frame = path.back();
-    if (frame.slot > frame.keys) {
-      path.pop_back();
-      continue;
-    }
-    size_t item = frame.page + Get16(data, frame.page + ntx::kSlotTableOffset +
-                                               ntx::kSlotEntrySize * frame.slot);
-    if (!frame.descended) {
-      frame.descended = true;
-      uint32_t child = Get32(data, item + ntx::kItemChildOffset);
-      if (child != 0) {
-        status = enter(child, "child page");  // invalidates frame
-        if (!status.ok()) return status;
-      }
-      continue;
-    }
-    if (frame.slot < frame.keys) {
-      uint32_t recno = Get32(data, item + ntx::kItemRecnoOffset);
-      std::string_view key = data.substr(item + ntx::kItemKeyOffset, key_width);
-      if (recno == 0) return Damaged(file, "an entry has record number 0");
-      if (index.by_recno_.count(recno) != 0) {
-        return Damaged(file, "record " + std::to_string(recno) + " has two entries");
-      }
-      if (!index.entries_.empty()) {
-        int order = CompareBytes(std::prev(index.entries_.end())->key, key);
-        if (order > 0) return Damaged(file, "keys out of order");
-        if (order == 0 && index.unique_) return Damaged(file, "a unique index holds a key twice");
-      }
-      // Traversal order is index order, so every entry goes at the end.
-      auto it = index.entries_.insert(index.entries_.end(), Entry{std::string(key), seq++, recno});
-      index.by_recno_.emplace(recno, it);
-    }
-    ++frame.slot;
-    frame.descended = false;
-  }
-  index.next_seq_ = seq;
   *out = std::move(index);
   if (version) *version = Get16(data, ntx::kVersionOffset);
   return text::Status::Ok();

@@ -6,41 +6,48 @@ namespace patdb::table {
 
 namespace {
 
-text::RunError Make(StoreErrorCode code, const char* description, std::string_view operand,
-                    int os_error, bool can_retry, bool can_default) {
+// What one kind of store error says and which answers it allows.
+struct ErrorKind {
+  int code;
+  const char* description;
+  bool can_retry;
+  bool can_default;
+};
+
+text::RunError Make(const ErrorKind& kind, std::string_view operand, int os_error = 0) {
   text::RunError error;
   error.subsystem = kStoreSubsystem;
-  error.code = code;
-  error.description = description;
+  error.code = kind.code;
+  error.description = kind.description;
   error.operand = std::string(operand);
   error.os_error = os_error;
-  error.can_retry = can_retry;
-  error.can_default = can_default;
+  error.can_retry = kind.can_retry;
+  error.can_default = kind.can_default;
   return error;
 }
 
 }  // namespace
 
 text::RunError CreateError(std::string_view file, int os_error) {
-  return Make(kCreateErrorCode, "Create error", file, os_error, true, true);
+  return Make({101, "Create error", true, true}, file, os_error);
 }
 text::RunError OpenError(std::string_view file, int os_error) {
-  return Make(kOpenErrorCode, "Open error", file, os_error, true, true);
+  return Make({102, "Open error", true, true}, file, os_error);
 }
 text::RunError DataWidthError(std::string_view field) {
-  return Make(kDataWidthErrorCode, "Data width error", field, 0, false, true);
+  return Make({103, "Data width error", false, true}, field);
 }
 text::RunError DataTypeError(std::string_view field) {
-  return Make(kDataTypeErrorCode, "Data type error", field, 0, false, true);
+  return Make({104, "Data type error", false, true}, field);
 }
 text::RunError Corruption(std::string_view file) {
-  return Make(kCorruptionCode, "Corruption detected", file, 0, false, true);
+  return Make({105, "Corruption detected", false, true}, file);
 }
 text::RunError NotInUse(std::string_view operation) {
-  return Make(kNotInUseCode, "Workarea not in use", operation, 0, false, true);
+  return Make({106, "Workarea not in use", false, true}, operation);
 }
 text::RunError ArgumentError(std::string_view what) {
-  return Make(kArgumentErrorCode, "Argument error", what, 0, false, false);
+  return Make({107, "Argument error", false, false}, what);
 }
 
 }  // namespace patdb::table

@@ -10,29 +10,21 @@ namespace patdb::table {
 
 constexpr const char* kStoreSubsystem = "STORE";
 
-enum StoreErrorCode {
-  kCreateErrorCode = 101,
-  kOpenErrorCode = 102,
-  kDataWidthErrorCode = 103,
-  kDataTypeErrorCode = 104,
-  kCorruptionCode = 105,
-  kNotInUseCode = 106,
-  kArgumentErrorCode = 107,
-};
-
-// A file that cannot be created or opened: Quit, Retry or Default.
+// STORE/101 and 102: a file that cannot be created or opened; Quit, Retry
+// or Default.
 text::RunError CreateError(std::string_view file, int os_error);
 text::RunError OpenError(std::string_view file, int os_error);
-// A number too wide for its field: Quit or Default (the asterisks stay).
+// STORE/103: a number too wide for its field; Quit or Default (the
+// asterisks stay).
 text::RunError DataWidthError(std::string_view field);
-// A text into a numeric field or a number into a character field.
+// STORE/104: a text into a numeric field or a number into a character field.
 text::RunError DataTypeError(std::string_view field);
-// A table or index file this store cannot read.
+// STORE/105: a table or index file this store cannot read.
 text::RunError Corruption(std::string_view file);
-// A record operation in a work area that holds no table.
+// STORE/106: a record operation in a work area that holds no table.
 text::RunError NotInUse(std::string_view operation);
-// A call that makes no sense (a field that cannot be made, an unknown
-// field name): a programming error, so only Quit.
+// STORE/107: a call that makes no sense (a field that cannot be made, an
+// unknown field name): a programming error, so only Quit.
 text::RunError ArgumentError(std::string_view what);
 
 }  // namespace patdb::table

@@ -4,12 +4,18 @@
 #include <cstring>
 
 #include "table/dbf_format.h"
+#include "table/little_endian.h"
+#include "text/ascii.h"
 #include "text/file_names.h"
 
 namespace patdb::table {
 
 namespace {
 
+using le::Get16;
+using le::Get32;
+using le::Put16;
+using le::Put32;
 using text::WithExtension;
 
 // Held rows are written out once they would fill this many bytes.
@@ -22,16 +28,33 @@ std::string MemoName(const std::string& table_name) {
   return table_name.substr(0, dot) + ".dbt";
 }
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
+// A field's descriptor: its name NUL-filled, its type letter, and its
+// width and decimals (a character field's width over both bytes).
+void PutDescriptor(const FieldDef& field, uint8_t* descriptor) {
+  std::memcpy(descriptor, field.name.data(), std::min(field.name.size(), dbf::kMaxNameLength));
+  descriptor[dbf::kTypeOffset] = static_cast<uint8_t>(field.type);
+  if (field.type == dbf::kTypeCharacter) {
+    descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width & 0xFF);
+    descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.width >> 8);
+  } else {
+    descriptor[dbf::kWidthOffset] = static_cast<uint8_t>(field.width);
+    descriptor[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.decimals);
+  }
 }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+
+FieldDef GetDescriptor(const uint8_t* descriptor) {
+  FieldDef field;
+  const char* name = reinterpret_cast<const char*>(descriptor);
+  field.name.assign(name, strnlen(name, dbf::kNameSize));
+  field.type = static_cast<char>(descriptor[dbf::kTypeOffset]);
+  if (field.type == dbf::kTypeCharacter) {
+    field.width =
+        dbf::CharacterWidth(descriptor[dbf::kWidthOffset], descriptor[dbf::kDecimalsOffset]);
+  } else {
+    field.width = descriptor[dbf::kWidthOffset];
+    field.decimals = descriptor[dbf::kDecimalsOffset];
+  }
+  return field;
 }
 
 bool FieldHolds(std::string_view row, const FieldDef& field, std::string_view needle) {
@@ -72,17 +95,7 @@ text::Status TableFile::Create(text::FileSystem& fs, std::string_view name,
   // The header with count 0, the descriptors, their end, and the end of data.
   std::vector<uint8_t> bytes(table->header_length_ + 1, 0);
   for (size_t i = 0; i < table->fields_.size(); ++i) {
-    const FieldDef& field = table->fields_[i];
-    uint8_t* d = bytes.data() + dbf::kHeaderSize + i * dbf::kDescriptorSize;
-    std::memcpy(d, field.name.data(), std::min(field.name.size(), dbf::kMaxNameLength));
-    d[dbf::kTypeOffset] = static_cast<uint8_t>(field.type);
-    if (field.type == dbf::kTypeCharacter) {
-      d[dbf::kWidthOffset] = static_cast<uint8_t>(field.width & 0xFF);
-      d[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.width >> 8);
-    } else {
-      d[dbf::kWidthOffset] = static_cast<uint8_t>(field.width);
-      d[dbf::kDecimalsOffset] = static_cast<uint8_t>(field.decimals);
-    }
+    PutDescriptor(table->fields_[i], bytes.data() + dbf::kHeaderSize + i * dbf::kDescriptorSize);
   }
   size_t end = dbf::kHeaderSize + table->fields_.size() * dbf::kDescriptorSize;
   bytes[end] = dbf::kDescriptorEnd;
@@ -145,18 +158,7 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
   for (size_t at = 0;
        at + dbf::kDescriptorSize <= descriptors.size() && descriptors[at] != dbf::kDescriptorEnd;
        at += dbf::kDescriptorSize) {
-    const uint8_t* d = descriptors.data() + at;
-    FieldDef field;
-    field.name.assign(reinterpret_cast<const char*>(d),
-                      strnlen(reinterpret_cast<const char*>(d), dbf::kNameSize));
-    field.type = static_cast<char>(d[dbf::kTypeOffset]);
-    if (field.type == dbf::kTypeCharacter) {
-      field.width = d[dbf::kWidthOffset] + 256u * d[dbf::kDecimalsOffset];
-    } else {
-      field.width = d[dbf::kWidthOffset];
-      field.decimals = d[dbf::kDecimalsOffset];
-    }
-    fields.push_back(std::move(field));
+    fields.push_back(GetDescriptor(descriptors.data() + at));
   }
   std::unique_ptr<TableFile> table(new TableFile(file_name, std::move(fields)));
   if (table->record_length_ != record_length) return text::Status::Corruption("corruption");
@@ -191,14 +193,7 @@ const FieldDef* TableFile::Field(std::string_view name) const {
     if (field.name == name) return &field;
   }
   for (const FieldDef& field : fields_) {
-    if (field.name.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) {
-      char c = name[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      same = c == field.name[i];
-    }
-    if (same) return &field;
+    if (text::EqualsIgnoringCase(field.name, name)) return &field;
   }
   return nullptr;
 }

@@ -99,8 +99,10 @@ class TableFile {
   std::unique_ptr<text::File> dbf_;
   std::unique_ptr<text::File> dbt_;
   uint32_t next_memo_block_ = 1;
-  std::string memo_pending_;         // memos not yet written, from block
-  uint32_t memo_pending_first_ = 0;  // memo_pending_first_ on
+  // Memos not yet written, laid out as in the file from the start of block
+  // memo_pending_first_ on.
+  std::string memo_pending_;
+  uint32_t memo_pending_first_ = 0;
   bool memo_dirty_ = false;
   std::unique_ptr<RecordCache> cache_;  // records of the file, in blocks
 };

@@ -15,6 +15,13 @@
 // Run-time errors (a file that cannot be created or opened, a number too
 // wide for its field) go to the Operator, whose answer decides whether
 // the run retries, goes on, or quits.
+//
+// This is the front the phases speak to; it checks that the current area
+// holds a table (and the field named), then hands over to the pieces:
+// WorkArea (one area and its current record), Cursor (position and
+// flags), OpenIndexes (index upkeep, creation and search), record_fields
+// (field get and store), descriptor_table, table_copy (copy and pack) and
+// text_import (line import).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +32,6 @@
 #include <vector>
 
 #include "table/field_codec.h"
-#include "table/key_index.h"
 #include "table/table_file.h"
 #include "text/file_system.h"
 #include "text/number.h"
@@ -33,6 +39,8 @@
 #include "text/settings.h"
 
 namespace patdb::table {
+
+class WorkArea;
 
 class WorkAreas {
  public:
@@ -77,17 +85,22 @@ class WorkAreas {
   void Store(std::string_view name, std::string_view value);
   void Store(std::string_view name, const char* value) { Store(name, std::string_view(value)); }
   void Store(std::string_view name, const text::Number& value);
-  // The current record number (count + 1 past the end) and the count.
   // The fields of the current table (none when the area is empty).
   std::vector<FieldDef> Fields() const;
   bool HasField(std::string_view name) const;
+  // The current record number (count + 1 past the end) and the count;
+  // both 0 when the area is empty.
   uint32_t RECNO() const;
   uint32_t RECCOUNT() const;
+  // True when the current record is marked deleted (never past the end).
   bool Deleted();
 
   void DBGOTOP();
   void DBSKIP(int64_t n = 1);
-  bool EOF_() const;  // EOF is a macro of the C library
+  // The flags of the current area (see Cursor): at the position past the
+  // end, at the beginning, and the result of the last search.  An empty
+  // area is at both ends and has found nothing.
+  bool AtEnd() const;
   bool BOF() const;
   bool FOUND() const;
   // Searches from the first record for the first one that satisfies the
@@ -122,35 +135,25 @@ class WorkAreas {
   void DBSDF(std::string_view name);
 
  private:
-  struct Area;
-  struct OpenIndex;
-
-  Area& area() { return *areas_[current_]; }
-  const Area& area() const { return *areas_[current_]; }
+  WorkArea& area() { return *areas_[current_]; }
+  const WorkArea& area() const { return *areas_[current_]; }
+  // True when the current area holds a table; else tells the operator.
   bool Require(const char* operation);
-  void CloseArea(Area& a);
-  void Flush(Area& a);
-  std::string_view RowView(Area& a);
-  const FieldDef* FieldOrError(Area& a, std::string_view name);
-  std::string& Buffer(Area& a);
-  std::string KeyOf(const OpenIndex& index, std::string_view row) const;
-  void GoTop(Area& a);
-  void Step(Area& a, bool forward, bool* stopped);
-  void SetPastEnd(Area& a);
+  // The field name of the current table, or nullptr after telling the
+  // operator that there is no table or no such field.
+  const FieldDef* RequireField(const char* operation, std::string_view name);
+  // True when the field is numeric just when numeric is; else tells the
+  // operator.
+  bool RequireType(const FieldDef& field, bool numeric);
+  // Open and create a table, asking the operator again on failure.
   bool OpenTable(std::string_view name, std::unique_ptr<TableFile>* out);
-  bool CreateTable(std::string_view name, std::vector<FieldDef> fields,
+  bool CreateTable(std::string_view name, const std::vector<FieldDef>& fields,
                    std::unique_ptr<TableFile>* out);
-  void Install(Area& a, std::unique_ptr<TableFile> table, bool at_top);
-  bool KeyFields(const TableFile& table, std::string_view key_text,
-                 std::vector<const FieldDef*>* fields);
-  text::Status WriteIndex(OpenIndex& index);
-  void CloseIndexes(Area& a);
-  void IndexUpkeep(Area& a);
 
   text::FileSystem& fs_;
   text::Settings& settings_;
   text::Operator& operator_;
-  std::vector<std::unique_ptr<Area>> areas_;
+  std::vector<std::unique_ptr<WorkArea>> areas_;
   int current_ = 1;
   std::string import_buffer_;
 };

@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include "text/ascii.h"
 #include "text/file_names.h"
+#include "text/retry.h"
 
 namespace patdb::text {
 
@@ -13,16 +15,24 @@ constexpr char kEndOfFile = 0x1A;
 // Echoed lines are written in blocks of about this size.
 constexpr size_t kEchoBlock = 64 * 1024;
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+// The operator's message for an echo file that cannot be made.
+RunError EchoCreateError(const std::string& name, int os_error) {
+  RunError error;
+  error.subsystem = "TERM";
+  error.code = 2013;
+  error.description = "Create error";
+  error.operand = name;
+  error.os_error = os_error;
+  error.can_retry = true;
+  error.can_default = true;
+  return error;
+}
 
 }  // namespace
 
 int SwitchText(std::string_view value) {
-  if (value.size() >= 2 && AsciiLower(value[0]) == 'o' && AsciiLower(value[1]) == 'n') return 1;
-  if (value.size() >= 3 && AsciiLower(value[0]) == 'o' && AsciiLower(value[1]) == 'f' &&
-      AsciiLower(value[2]) == 'f') {
-    return 0;
-  }
+  if (StartsWithIgnoringCase(value, "on")) return 1;
+  if (StartsWithIgnoringCase(value, "off")) return 0;
   return -1;
 }
 
@@ -59,19 +69,19 @@ void Console::FlushEcho() {
 
 void Console::SET(int setting, std::string_view value) {
   switch (setting) {
-    case 10: {
-      int s = SwitchText(value);
-      if (s >= 0) settings_.unique = s == 1;
+    case kUniqueSwitch: {
+      int turned = SwitchText(value);
+      if (turned >= 0) settings_.unique = turned == 1;
       break;
     }
-    case 18: {
-      int s = SwitchText(value);
-      if (s >= 0) echo_on_ = s == 1;
+    case kEchoSwitch: {
+      int turned = SwitchText(value);
+      if (turned >= 0) echo_on_ = turned == 1;
       // The file holds every echoed line whenever the echo changes.
       FlushEcho();
       break;
     }
-    case 19:
+    case kEchoFile:
       SET(setting, value, false);
       break;
     default:
@@ -80,7 +90,7 @@ void Console::SET(int setting, std::string_view value) {
 }
 
 void Console::SET(int setting, std::string_view value, bool append) {
-  if (setting != 19) {
+  if (setting != kEchoFile) {
     SET(setting, value);
     return;
   }
@@ -116,25 +126,14 @@ std::unique_ptr<File> Console::TryOpen(const std::string& name, bool append, Sta
 }
 
 void Console::OpenEcho(const std::string& name, bool append) {
-  for (;;) {
-    Status status;
-    echo_end_ = 0;
-    std::unique_ptr<File> file = TryOpen(name, append, &status);
-    if (file) {
-      echo_ = std::move(file);
-      return;
-    }
-    RunError error;
-    error.subsystem = "TERM";
-    error.code = 2013;
-    error.description = "Create error";
-    error.operand = name;
-    error.os_error = status.os_error();
-    error.can_retry = true;
-    error.can_default = true;
-    // Quit throws from Ask; Default goes on with the console alone.
-    if (operator_.Ask(error) != Choice::kRetry) return;
-  }
+  // Quit throws from Ask; Default goes on with the console alone.
+  echo_ = OpenFileOnOperatorAnswer(
+      operator_,
+      [&](Status* status) {
+        echo_end_ = 0;
+        return TryOpen(name, append, status);
+      },
+      [&](const Status& status) { return EchoCreateError(name, status.os_error()); });
 }
 
 }  // namespace patdb::text

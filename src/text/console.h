@@ -23,22 +23,32 @@ namespace patdb::text {
 
 class Console {
  public:
+  // The settings that SET changes, by their numbers.
+  // Index creation keeps only the first record of each key (Settings::unique).
+  static constexpr int kUniqueSwitch = 10;
+  // Console lines are copied to the echo file.
+  static constexpr int kEchoSwitch = 18;
+  // The echo file's name; an empty name closes it.
+  static constexpr int kEchoFile = 19;
+
   Console(FileSystem& fs, Settings& settings, Operator& op, std::ostream& out);
   ~Console();
 
   void QOUT(std::string_view text);
   void QOUT();
 
-  // SET(10, switch) the unique switch; SET(18, switch) the echo switch;
-  // SET(19, "") closes the echo file (SET(19, name) is SET(19, name, false)).
-  // Switch texts: "on..." switches on, "off..." off (any case), anything
-  // else changes nothing.  Other setting numbers are ignored.
+  // SET(kUniqueSwitch, switch) and SET(kEchoSwitch, switch) turn those
+  // switches; SET(kEchoFile, "") closes the echo file, and SET(kEchoFile,
+  // name) is SET(kEchoFile, name, false).  Switch texts: "on..." switches
+  // on, "off..." off (any case), anything else changes nothing.  Other
+  // setting numbers are ignored.
   void SET(int setting, std::string_view value);
-  // SET(19, name, false): closes an open echo file (writing 0x1A), then
-  // creates name (".txt" added when it has no extension), empty, and makes
-  // it the echo file; the echo switch stays as it is.  With append true an
-  // existing file is continued, over the 0x1A that ended it.  A file that
-  // cannot be made goes to the operator as TERM/2013 "Create error".
+  // SET(kEchoFile, name, false): closes an open echo file (writing 0x1A),
+  // then creates name (".txt" added when it has no extension), empty, and
+  // makes it the echo file; the echo switch stays as it is.  With append
+  // true an existing file is continued, over the 0x1A that ended it.  A
+  // file that cannot be made goes to the operator as TERM/2013 "Create
+  // error".
   void SET(int setting, std::string_view value, bool append);
 
   bool echo_on() const { return echo_on_; }

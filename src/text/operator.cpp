@@ -1,8 +1,9 @@
 #include "text/operator.h"
 
-#include <cctype>
 #include <istream>
 #include <ostream>
+
+#include "text/ascii.h"
 
 namespace patdb::text {
 
@@ -37,9 +38,7 @@ Choice ConsoleOperator::Ask(const RunError& error) {
     errors_ << "? " << std::flush;
     std::string answer;
     if (!std::getline(answers_, answer)) Quit(error);  // no one left to answer
-    char first = answer.empty()
-                     ? '\0'
-                     : static_cast<char>(std::tolower(static_cast<unsigned char>(answer[0])));
+    char first = answer.empty() ? '\0' : AsciiLower(answer[0]);
     if (first == 'q') Quit(error);
     if (first == 'r' && error.can_retry) return Choice::kRetry;
     if (first == 'd' && error.can_default) return Choice::kDefault;

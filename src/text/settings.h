@@ -5,7 +5,8 @@
 namespace patdb::text {
 
 struct Settings {
-  // Setting 10: index creation keeps only the first record of each key.
+  // Index creation keeps only the first record of each key (the console's
+  // unique switch, Console::kUniqueSwitch).
   bool unique = false;
 };
 

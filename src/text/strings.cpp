@@ -8,6 +8,8 @@
 #include <limits>
 #include <system_error>
 
+#include "text/ascii.h"
+
 namespace patdb::text {
 
 namespace {
@@ -100,13 +102,7 @@ std::string STRTRAN(std::string_view text, std::string_view search, std::string_
   return out;
 }
 
-std::string LOWER(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-  }
-  return out;
-}
+std::string LOWER(std::string_view text) { return AsciiLower(text); }
 
 Number VAL(std::string_view text) {
   size_t i = 0;

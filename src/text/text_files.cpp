@@ -4,12 +4,6 @@
 
 namespace patdb::text {
 
-namespace {
-
-constexpr int kFirstHandle = 3;
-
-}  // namespace
-
 bool TextFiles::FILE(std::string_view name) { return fs_.IsFile(name); }
 
 int TextFiles::Adopt(std::unique_ptr<File> file) {

@@ -20,6 +20,10 @@ namespace patdb::text {
 
 class TextFiles {
  public:
+  // The first handle given out: handles look like the small integers
+  // users expect.
+  static constexpr int kFirstHandle = 3;
+
   explicit TextFiles(FileSystem& fs) : fs_(fs) {}
 
   // True when an ordinary file of that name exists; a directory does not count.
@@ -51,7 +55,7 @@ class TextFiles {
 
   FileSystem& fs_;
   std::map<int, std::unique_ptr<File>> open_;
-  int next_handle_ = 3;  // handles look like the small integers users expect
+  int next_handle_ = kFirstHandle;
 };
 
 }  // namespace patdb::text

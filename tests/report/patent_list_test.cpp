@@ -31,7 +31,7 @@ TEST_F(PatentListTest, ListsThePatentNumbersInFileOrderThenX) {
   EXPECT_FALSE(console_.echo_on());
   EXPECT_EQ(areas().current_area(), 1);
   EXPECT_EQ(areas().RECCOUNT(), 2u);
-  EXPECT_TRUE(areas().EOF_());
+  EXPECT_TRUE(areas().AtEnd());
 }
 
 TEST_F(PatentListTest, EmptyTiListsOnlyX) {

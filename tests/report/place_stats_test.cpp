@@ -119,7 +119,7 @@ TEST_F(PlaceStatsTest, LeavesTemp2OrderedByPageKeyAndPlace) {
   ASSERT_TRUE(areas().Used());
   std::vector<std::string> order;
   areas().DBGOTOP();
-  while (!areas().EOF_()) {
+  while (!areas().AtEnd()) {
     order.push_back(areas().FieldTrimmed("NR") + " " + areas().FieldTrimmed("CITY") + " " +
                     areas().FieldTrimmed("STATE"));
     areas().DBSKIP(1);

@@ -94,7 +94,7 @@ std::vector<std::map<std::string, std::string>> ParsingTables::Records(int area)
   std::vector<std::pair<uint32_t, std::map<std::string, std::string>>> rows;
   const std::vector<table::FieldDef> fields = areas->Fields();
   areas->DBGOTOP();
-  while (!areas->EOF_()) {
+  while (!areas->AtEnd()) {
     std::map<std::string, std::string> record;
     for (const table::FieldDef& field : fields) {
       std::string value = text::TRIM(areas->Field(field.name));

@@ -49,20 +49,20 @@ TEST_F(Areas, SkipStopsAtBothEndsWithTheFlagsOfEach) {
   areas_.DBSKIP(-5);  // stopped at the first record
   EXPECT_EQ(K(), "r1");
   EXPECT_TRUE(areas_.BOF());
-  EXPECT_FALSE(areas_.EOF_());
+  EXPECT_FALSE(areas_.AtEnd());
   areas_.DBSKIP(5);
   EXPECT_EQ(K(), "r6");
   EXPECT_FALSE(areas_.BOF());
   areas_.DBSKIP(100);  // past the end: every field blank
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_EQ(areas_.RECNO(), 13u);
   EXPECT_EQ(areas_.Field("K"), std::string(10, ' '));
   areas_.Store("K", "ignored");  // writes there change nothing
   areas_.DBSKIP(1);
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBSKIP(-5);  // from past the end: count + 1 - 5
   EXPECT_EQ(K(), "r8");
-  EXPECT_FALSE(areas_.EOF_());
+  EXPECT_FALSE(areas_.AtEnd());
   EXPECT_FALSE(areas_.BOF());
   EXPECT_EQ(areas_.RECCOUNT(), 12u);
 }
@@ -70,7 +70,7 @@ TEST_F(Areas, SkipStopsAtBothEndsWithTheFlagsOfEach) {
 TEST_F(Areas, SkipBackFromPastTheEndOfASmallTableStopsAtTheFirst) {
   MakeTable("t", {"a", "b", "c"});
   areas_.DBSKIP(3);
-  ASSERT_TRUE(areas_.EOF_());
+  ASSERT_TRUE(areas_.AtEnd());
   areas_.DBSKIP(-5);
   EXPECT_EQ(K(), "a");
   EXPECT_TRUE(areas_.BOF());
@@ -78,17 +78,17 @@ TEST_F(Areas, SkipBackFromPastTheEndOfASmallTableStopsAtTheFirst) {
 
 TEST_F(Areas, AnEmptyTable) {
   MakeTable("t", {});
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_TRUE(areas_.BOF());
   areas_.DBSKIP(-5);
   EXPECT_TRUE(areas_.BOF());
-  EXPECT_FALSE(areas_.EOF_());  // even in an empty table
+  EXPECT_FALSE(areas_.AtEnd());  // even in an empty table
   EXPECT_EQ(areas_.Field("K"), std::string(10, ' '));
   areas_.DBSKIP(5);
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBAPPEND();
   EXPECT_EQ(areas_.RECNO(), 1u);
-  EXPECT_FALSE(areas_.EOF_());
+  EXPECT_FALSE(areas_.AtEnd());
   EXPECT_FALSE(areas_.FOUND());
   EXPECT_EQ(areas_.Field("K"), std::string(10, ' '));
 }
@@ -102,12 +102,12 @@ TEST_F(Areas, LocateAlwaysStartsAtTheFirstRecord) {
   areas_.DBSKIP(1);
   EXPECT_FALSE(areas_.FOUND());  // every move clears it
   EXPECT_FALSE(areas_.DBLOCATE([&] { return K() == "zz"; }));
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_FALSE(areas_.FOUND());
   EXPECT_TRUE(areas_.LocateContaining("K", "b"));
   EXPECT_EQ(areas_.RECNO(), 3u);
   EXPECT_FALSE(areas_.LocateContaining("K", "zz"));
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
 }
 
 TEST_F(Areas, LocateContainingSeesTheBlanksThatFillTheField) {
@@ -127,9 +127,9 @@ TEST_F(Areas, DeleteAllAndPackLeavesAnEmptyFile) {
     areas_.Store("FIELD_NAME", "f" + std::to_string(i));
   }
   areas_.DBEVAL([&] { areas_.DBDELETE(); });
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBPACK();
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_EQ(areas_.RECCOUNT(), 0u);
   areas_.DBCLOSEALL();
   EXPECT_EQ(ReadFile("temp.dbf").size(), 32u + 4 * 32 + 2 + 1);
@@ -154,7 +154,7 @@ TEST_F(Areas, CopyKeepsEveryRecordAndItsDeletionFlag) {
   areas_.DBSKIP(1);
   areas_.DBDELETE();
   areas_.DBCOPY("copy");
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_EQ(areas_.current_area(), 1);
   areas_.DBUSEAREA("copy");
   EXPECT_EQ(areas_.RECCOUNT(), 5u);
@@ -169,7 +169,7 @@ TEST_F(Areas, SelectAndCloseAll) {
   areas_.DBSELECTAREA(" 2x");
   EXPECT_EQ(areas_.current_area(), 2);
   EXPECT_FALSE(areas_.Used());
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   areas_.DBUSEAREA("t");
   EXPECT_EQ(K(), "a");
   areas_.DBSELECTAREA("3");
@@ -274,7 +274,7 @@ TEST_F(Areas, IndexOrderSeekAndKeysThatMoveDuringATraversal) {
   EXPECT_TRUE(areas_.DBSEEK("n11"));
   EXPECT_EQ(areas_.RECNO(), 5u);
   EXPECT_FALSE(areas_.DBSEEK("n3"));
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_FALSE(areas_.BOF());
   areas_.DBSKIP(-1);  // back from past the end in index order
   EXPECT_EQ(K(), "n2");
@@ -335,7 +335,7 @@ TEST_F(Areas, AppendedRecordsEnterTheIndexAndTheFileIsWrittenOnClose) {
 TEST_F(Areas, AnIndexOverAnEmptyTable) {
   MakeTable("t", {});
   areas_.DBCREATEINDEX("k", "k");
-  EXPECT_TRUE(areas_.EOF_());
+  EXPECT_TRUE(areas_.AtEnd());
   EXPECT_FALSE(areas_.DBSEEK("x"));
   EXPECT_TRUE(areas_.BOF());
   areas_.DBCLOSEALL();
@@ -357,6 +357,85 @@ TEST_F(Areas, AKeyMovedForwardIsVisitedAgainLater) {
     if (K() == "a") areas_.Store("K", "d");
   });
   EXPECT_EQ(visits, "abcd");
+}
+
+}  // namespace
+}  // namespace patdb::table
+
+namespace patdb::table {
+namespace {
+
+TEST_F(Areas, AnImportAfterAKeyChangeGoesOnFromTheImportedRecord) {
+  // Writing back the changed key leaves the traversal a record to go on
+  // with; the import moves the position, so that record no longer applies.
+  MakeTable("t", {"b", "c"});
+  areas_.DBCREATEINDEX("k", "k");
+  areas_.Store("K", "a");  // record 1 stays first in the order
+  WriteFile("line.txt", "z");
+  areas_.DBSDF("line");
+  ASSERT_EQ(areas_.RECNO(), 3u);
+  EXPECT_EQ(K(), "z");
+  areas_.DBSKIP(1);  // z is last in the order
+  EXPECT_TRUE(areas_.AtEnd());
+}
+
+// Descriptor rows that make no valid field: the operator is told which,
+// and no table is made.
+TEST_F(Areas, DescriptorRowsThatMakeNoFieldAreArgumentErrors) {
+  struct Row {
+    const char* name;
+    const char* type;
+    int64_t width;
+    int64_t decimals;
+  };
+  struct Case {
+    Row row;
+    const char* operand;
+  };
+  const Case cases[] = {
+      {{"  ", "C", 10, 0}, "empty field name"}, {{"n", "N", 256, 0}, "field width of N"},
+      {{"n", "n", 5, 6}, "field width of N"},   {{"wide", "c", 255, 256}, "field width of WIDE"},
+      {{"d", "D", 8, 0}, "field type of D"},    {{"e", "", 8, 0}, "field type of E"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operand);
+    files_.FERASE("temp.dbf");
+    files_.FERASE("bad.dbf");
+    areas_.DBCREATE("temp");
+    for (const Row& row : {Row{"first", "C", 1, 0}, c.row}) {
+      areas_.DBAPPEND();
+      areas_.Store("FIELD_NAME", row.name);
+      areas_.Store("FIELD_TYPE", row.type);
+      areas_.Store("FIELD_LEN", text::Number(row.width));
+      areas_.Store("FIELD_DEC", text::Number(row.decimals));
+    }
+    EXPECT_THROW(areas_.DBCREATE("bad", "temp"), text::QuitRun);
+    ASSERT_FALSE(op_.errors.empty());
+    EXPECT_EQ(op_.errors.back().code, 107);
+    EXPECT_EQ(op_.errors.back().operand, c.operand);
+    EXPECT_FALSE(files_.FILE("bad.dbf"));
+  }
+}
+
+TEST_F(Areas, DescriptorRowsInAnyCaseMakeTheirFields) {
+  files_.FERASE("temp.dbf");
+  areas_.DBCREATE("temp");
+  AppendDescriptorRows(areas_, {{"line", "c", 10, 30},
+                                {"a_long_field_name", "N", 12, 2},
+                                {"abstract", "m", 0, std::nullopt}});
+  areas_.DBCREATE("made", "temp");
+  std::vector<FieldDef> fields = areas_.Fields();
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[0].name, "LINE");
+  EXPECT_EQ(fields[0].type, 'C');
+  EXPECT_EQ(fields[0].width, 7690u);  // the decimals are the width's high byte
+  EXPECT_EQ(fields[1].name, "A_LONG_FIE");
+  EXPECT_EQ(fields[1].width, 12u);
+  EXPECT_EQ(fields[1].decimals, 2u);
+  EXPECT_EQ(fields[2].type, 'M');
+  EXPECT_EQ(fields[2].width, 10u);
+  EXPECT_TRUE(areas_.AtEnd());
+  EXPECT_TRUE(areas_.BOF());
 }
 
 }  // namespace
