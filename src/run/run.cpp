@@ -257,7 +257,9 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   text::Status committed = folder->Commit();
   if (!committed.ok()) {
     errors << "patdb: could not put the new files in place: " << committed.ToString()
-           << "\npatdb: the next run in " << setup.folder_name << " completes it\n";
+           << "\npatdb: some files in " << setup.folder_name
+           << " are new and the others old; the next run completes the commit once the cause is "
+              "removed\n";
     return 1;
   }
   return 0;

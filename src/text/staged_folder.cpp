@@ -331,7 +331,10 @@ StagedFolder::StagedFolder(int folder, int staging, Options options)
 
 StagedFolder::~StagedFolder() {
   Discard();
+  // The descriptors stay open as long as the view may use them, so that
+  // their numbers cannot come to mean another file.
   view_.reset();
+  ::close(staging_);
   ::close(folder_);  // releases the lock
 }
 
@@ -342,7 +345,7 @@ EntryKind StagedFolder::Kind(std::string_view name) const {
 }
 
 Status StagedFolder::Commit() {
-  if (staging_ < 0) return Status::IoError("commit", EBADF);
+  if (finished_) return Status::IoError("commit", EBADF);
   const auto& step = options_.commit_step;
   Record record = view_->Pending();
   // Every staged file durable first, so that no rename can put a file in
@@ -369,10 +372,8 @@ Status StagedFolder::Commit() {
   committing_ = true;
   Status status = RollForward(folder_, staging_, record, step);
   if (!status.ok()) return status;
-  status = DropStaging(folder_, staging_);
-  ::close(staging_);
-  staging_ = -1;
-  return status;
+  finished_ = true;
+  return DropStaging(folder_, staging_);
 }
 
 Status StagedFolder::SyncStaged(const std::vector<std::string>& names) const {
@@ -386,10 +387,9 @@ Status StagedFolder::SyncStaged(const std::vector<std::string>& names) const {
 }
 
 void StagedFolder::Discard() {
-  if (staging_ < 0) return;
+  if (finished_) return;
+  finished_ = true;
   if (!committing_) DropStaging(folder_, staging_);
-  ::close(staging_);
-  staging_ = -1;
 }
 
 }  // namespace patdb::text

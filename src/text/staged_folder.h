@@ -91,7 +91,8 @@ class StagedFolder {
   int staging_;
   Options options_;
   Recovery recovery_ = Recovery::kNone;
-  bool committing_ = false;
+  bool committing_ = false;  // the commit record is written
+  bool finished_ = false;    // committed or discarded
   std::unique_ptr<View> view_;
 };
 
