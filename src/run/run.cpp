@@ -86,6 +86,25 @@ std::vector<std::string> TakenNames(text::StagedFolder& folder) {
   return taken;
 }
 
+// Names the output names that the run cannot replace; true when there is
+// one, and then the run writes nothing.
+bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors) {
+  std::vector<std::string> taken;
+  try {
+    taken = TakenNames(folder);
+  } catch (const text::QuitRun&) {
+    // A stop before the run began; the caller reports it.
+  }
+  for (const std::string& name : taken) {
+    errors << "patdb: cannot replace " << setup.folder_name << "/" << name << ": it is "
+           << (folder.Kind(name) == text::EntryKind::kDirectory ? "a directory" : "no regular file")
+           << '\n';
+  }
+  if (taken.empty()) return false;
+  errors << "patdb: nothing was written; move those out of the way and run again\n";
+  return true;
+}
+
 std::string Unchanged(const RunSetup& setup) {
   return "the previous files in " + setup.folder_name + " are unchanged";
 }
@@ -231,19 +250,13 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     return 1;
   }
   ReportRecovery(setup, folder->recovery(), errors);
-  const std::vector<std::string> taken = TakenNames(*folder);
-  for (const std::string& name : taken) {
-    errors << "patdb: cannot replace " << setup.folder_name << "/" << name << ": it is "
-           << (folder->Kind(name) == text::EntryKind::kDirectory ? "a directory"
-                                                                 : "no regular file")
-           << '\n';
+  if (ReportTakenNames(setup, *folder, errors)) return 1;
+  const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
+  int exit_status = 0;
+  if (!stop_requested()) {
+    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive);
   }
-  if (!taken.empty()) {
-    errors << "patdb: nothing was written; move those out of the way and run again\n";
-    return 1;
-  }
-  int exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive);
-  if (setup.stop && *setup.stop != 0) {
+  if (stop_requested()) {
     folder->Discard();
     errors << "patdb: stopped by " << (*setup.stop == SIGINT ? "SIGINT" : "SIGTERM") << "; "
            << Unchanged(setup) << '\n';
