@@ -269,10 +269,15 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   }
   text::Status committed = folder->Commit();
   if (!committed.ok()) {
-    errors << "patdb: could not put the new files in place: " << committed.ToString()
-           << "\npatdb: some files in " << setup.folder_name
-           << " are new and the others old; the next run completes the commit once the cause is "
-              "removed\n";
+    errors << "patdb: could not put the new files in place: " << committed.ToString() << '\n';
+    if (!folder->commit_begun()) {
+      folder->Discard();
+      errors << "patdb: " << Unchanged(setup) << '\n';
+    } else {
+      errors << "patdb: some files in " << setup.folder_name
+             << " are new and the others old; the next run completes the commit once the cause "
+                "is removed\n";
+    }
     return 1;
   }
   return 0;

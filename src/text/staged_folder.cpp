@@ -348,6 +348,9 @@ Status StagedFolder::Commit() {
   if (finished_) return Status::IoError("commit", EBADF);
   const auto& step = options_.commit_step;
   Record record = view_->Pending();
+  // What would stop a rename half-way is found before anything changes.
+  Status replaceable = CheckReplaceable(record.renames, record.removes);
+  if (!replaceable.ok()) return replaceable;
   // Every staged file durable first, so that no rename can put a file in
   // place whose bytes a crash would lose.
   if (step) step("sync");
@@ -374,6 +377,26 @@ Status StagedFolder::Commit() {
   if (!status.ok()) return status;
   finished_ = true;
   return DropStaging(folder_, staging_);
+}
+
+Status StagedFolder::CheckReplaceable(const std::vector<std::string>& renames,
+                                      const std::vector<std::string>& removes) const {
+  struct stat folder;
+  if (::fstat(folder_, &folder) != 0) return SystemError("look at the folder", errno);
+  // In a folder with the sticky bit only the owner of an entry (or of the
+  // folder) may replace it.
+  const bool sticky =
+      (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid() && ::geteuid() != 0;
+  std::vector<std::string> names = renames;
+  names.insert(names.end(), removes.begin(), removes.end());
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) return SystemError("replace " + name, EISDIR);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return SystemError("replace " + name, EEXIST);
+    if (sticky && st.st_uid != ::geteuid()) return SystemError("replace " + name, EPERM);
+  }
+  return Status::Ok();
 }
 
 Status StagedFolder::SyncStaged(const std::vector<std::string>& names) const {

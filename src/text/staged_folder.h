@@ -76,14 +76,20 @@ class StagedFolder {
   EntryKind Kind(std::string_view name) const;
 
   // Puts the staged files in place.  A failure after the commit record was
-  // written leaves the record for the next Open to complete.
+  // written (commit_begun()) leaves the record for the next Open to
+  // complete; a failure before leaves the folder as it was.
   Status Commit();
+  bool commit_begun() const { return committing_; }
   // Drops what is staged (not a commit that has begun).
   void Discard();
 
  private:
   class View;
   StagedFolder(int folder, int staging, Options options);
+  // Fails when a name to replace or remove is a directory or special
+  // file, or one that the sticky bit keeps for another user.
+  Status CheckReplaceable(const std::vector<std::string>& renames,
+                          const std::vector<std::string>& removes) const;
   // Makes the staged files durable.
   Status SyncStaged(const std::vector<std::string>& names) const;
 

@@ -271,30 +271,48 @@ TEST_F(SafeWrites, OutputNameTakenBySpecialFile) {
   }
 }
 
-// A directory made under an output name while the run works: the commit
-// stops there and says so; the next runs refuse until it is gone, then
-// complete the commit before they run.
+// A directory made under an output name while the run works, before the
+// commit: the commit finds it before it changes anything.  Made while the
+// commit renames the files: the commit stops there and says so; the next
+// runs refuse until it is gone, then complete the commit before they run.
 TEST_F(SafeWrites, CommitThatCannotFinish) {
   const auto clean = Clean(kExampleCount);
-  fs::path folder = PagesFolder(Dir("blocked"), kExampleCount);
-  Outcome run = RunIn(folder, Watching([&](const std::string& at) {
-                        if (at == "create words.dbf") fs::create_directory(folder / "list.txt");
-                      }));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors,
-            "patdb: could not put the new files in place: put list.txt in place (Is a "
-            "directory)\npatdb: some files in . are new and the others old; the next run "
-            "completes the commit once the cause is removed\n");
-  Outcome refused = RunIn(folder);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.errors.find("patdb: cannot tidy up after an interrupted run in .: "),
-            std::string::npos)
-      << refused.errors;
-  fs::remove(folder / "list.txt");
-  Outcome again = RunIn(folder);
-  EXPECT_EQ(again.status, 0) << again.errors;
-  EXPECT_EQ(again.errors, "patdb: completed the commit of an interrupted run in .\n");
-  EXPECT_TRUE(Files(folder) == clean);
+  for (bool during_commit : {false, true}) {
+    SCOPED_TRACE(during_commit ? "during the commit" : "before the commit");
+    fs::path folder = PagesFolder(Dir("blocked"), kExampleCount);
+    const auto before = Files(folder);
+    Hooks hooks = Watching([&](const std::string& at) {
+      if (!during_commit && at == "create words.dbf") fs::create_directory(folder / "list.txt");
+    });
+    hooks.commit_step = [&](std::string_view at) {
+      if (during_commit && at == "rename list.txt") fs::create_directory(folder / "list.txt");
+    };
+    Outcome run = RunIn(folder, hooks);
+    EXPECT_EQ(run.status, 1);
+    const std::string head =
+        "patdb: could not put the new files in place: " +
+        std::string(during_commit ? "put list.txt in place" : "replace list.txt") +
+        " (Is a directory)\n";
+    if (!during_commit) {
+      EXPECT_EQ(run.errors, head + "patdb: the previous files in . are unchanged\n");
+      EXPECT_TRUE(Files(folder) == before);
+      EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
+      continue;
+    }
+    EXPECT_EQ(run.errors, head +
+                              "patdb: some files in . are new and the others old; the next run "
+                              "completes the commit once the cause is removed\n");
+    Outcome refused = RunIn(folder);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.errors.find("patdb: cannot tidy up after an interrupted run in .: "),
+              std::string::npos)
+        << refused.errors;
+    fs::remove(folder / "list.txt");
+    Outcome again = RunIn(folder);
+    EXPECT_EQ(again.status, 0) << again.errors;
+    EXPECT_EQ(again.errors, "patdb: completed the commit of an interrupted run in .\n");
+    EXPECT_TRUE(Files(folder) == clean);
+  }
 }
 
 // Two runs at once in one folder: the one that comes second refuses at
