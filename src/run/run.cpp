@@ -249,6 +249,11 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     ReportOpenFailure(setup, failure, status, errors);
     return 1;
   }
+  if (!folder->lock_failure().ok()) {
+    errors << "patdb: cannot lock " << setup.folder_name << " ("
+           << std::strerror(folder->lock_failure().os_error())
+           << "); make sure that no other run works in it\n";
+  }
   ReportRecovery(setup, folder->recovery(), errors);
   if (ReportTakenNames(setup, *folder, errors)) return 1;
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };

@@ -303,10 +303,14 @@ std::unique_ptr<StagedFolder> StagedFolder::Open(Options options, Failure* failu
   };
   // The lock is on the folder itself, so that no lock file is left in it;
   // it goes with the descriptor, also when the process is killed.
+  Status unlocked;
   while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    return fail(errno == EWOULDBLOCK ? Failure::kBusy : Failure::kOther,
-                SystemError("lock the folder", errno));
+    if (errno == EWOULDBLOCK) return fail(Failure::kBusy, SystemError("lock the folder", errno));
+    // A file system that has no locks (some network ones) still gets its
+    // run, with a warning.
+    unlocked = SystemError("lock the folder", errno);
+    break;
   }
   Recovery recovery = Recovery::kNone;
   Status recovered = Recover(folder, &recovery);
@@ -320,6 +324,7 @@ std::unique_ptr<StagedFolder> StagedFolder::Open(Options options, Failure* failu
     return fail(Failure::kNotWritable, SystemError("open the staging folder", errno));
   std::unique_ptr<StagedFolder> staged(new StagedFolder(folder, staging, std::move(options)));
   staged->recovery_ = recovery;
+  staged->lock_failure_ = unlocked;
   *status = Status::Ok();
   return staged;
 }

@@ -71,6 +71,9 @@ class StagedFolder {
   StagedFolder& operator=(const StagedFolder&) = delete;
 
   Recovery recovery() const { return recovery_; }
+  // Why the folder could not be locked, where its file system has no locks
+  // (the run goes on); ok when it is locked.
+  const Status& lock_failure() const { return lock_failure_; }
   FileSystem& files();
   // The kind of entry that a name is in the folder itself.
   EntryKind Kind(std::string_view name) const;
@@ -97,6 +100,7 @@ class StagedFolder {
   int staging_;
   Options options_;
   Recovery recovery_ = Recovery::kNone;
+  Status lock_failure_;
   bool committing_ = false;  // the commit record is written
   bool finished_ = false;    // committed or discarded
   std::unique_ptr<View> view_;
