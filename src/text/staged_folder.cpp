@@ -189,41 +189,21 @@ class StagedFolder::View final : public FileSystem {
 
   bool IsFile(std::string_view name) override {
     if (owner_.options_.safe_point) owner_.options_.safe_point();
-    switch (Where(name)) {
-      case Place::kStaged:
-        return staging_->IsFile(name);
-      case Place::kErased:
-        return false;
-      case Place::kFolder:
-        return folder_->IsFile(name);
-    }
-    return false;
+    FileSystem* holder = Holder(name);
+    return holder != nullptr && holder->IsFile(name);
   }
 
   std::unique_ptr<File> OpenRead(std::string_view name, Status* status) override {
-    switch (Where(name)) {
-      case Place::kStaged:
-        return staging_->OpenRead(name, status);
-      case Place::kErased:
-        return Fail("open error", ENOENT, status);
-      case Place::kFolder:
-        return folder_->OpenRead(name, status);
-    }
-    return nullptr;
+    FileSystem* holder = Holder(name);
+    return holder ? holder->OpenRead(name, status) : Fail("open error", ENOENT, status);
   }
 
   // Only a file of the run's own is written: what the folder held before
   // the run stays as it was until the commit replaces it whole.
   std::unique_ptr<File> OpenReadWrite(std::string_view name, Status* status) override {
-    switch (Where(name)) {
-      case Place::kStaged:
-        return staging_->OpenReadWrite(name, status);
-      case Place::kErased:
-        return Fail("open error", ENOENT, status);
-      case Place::kFolder:
-        return Fail("open error", EACCES, status);
-    }
-    return nullptr;
+    FileSystem* holder = Holder(name);
+    if (holder == staging_.get()) return holder->OpenReadWrite(name, status);
+    return Fail("open error", holder ? EACCES : ENOENT, status);
   }
 
   std::unique_ptr<File> Create(std::string_view name, Status* status) override {
@@ -268,12 +248,13 @@ class StagedFolder::View final : public FileSystem {
   }
 
  private:
-  enum class Place { kStaged, kErased, kFolder };
-  Place Where(std::string_view name) {
+  // Where the run finds the name: its own file in the staging folder, the
+  // folder's, or none (nullptr) when the run removed it.
+  FileSystem* Holder(std::string_view name) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (staged_.count(name) > 0) return Place::kStaged;
-    if (erased_.count(name) > 0) return Place::kErased;
-    return Place::kFolder;
+    if (staged_.count(name) > 0) return staging_.get();
+    if (erased_.count(name) > 0) return nullptr;
+    return folder_.get();
   }
   static std::unique_ptr<File> Fail(const char* what, int error, Status* status) {
     if (status)
