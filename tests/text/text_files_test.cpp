@@ -159,6 +159,37 @@ TEST_F(TextFilesTest, ASecondCreateGivesANewFile) {
   files_.FCLOSE(second);
 }
 
+// A create never writes through a name that exists: a link under it is
+// replaced by a new file and what it pointed to keeps its bytes; a
+// directory or FIFO under it makes the create fail and stays.
+TEST_F(TextFilesTest, CreateNeverWritesThroughAName) {
+  enum class Kind { kSymlink, kHardLink, kDanglingLink, kDirectory, kFifo };
+  for (Kind kind :
+       {Kind::kSymlink, Kind::kHardLink, Kind::kDanglingLink, Kind::kDirectory, Kind::kFifo}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    fs::remove_all(Path("out.txt"));
+    fs::remove_all(Path("victim"));
+    Put("victim", "victim");
+    if (kind == Kind::kSymlink) fs::create_symlink(Path("victim"), Path("out.txt"));
+    if (kind == Kind::kHardLink) fs::create_hard_link(Path("victim"), Path("out.txt"));
+    if (kind == Kind::kDanglingLink) fs::create_symlink(Path("nowhere"), Path("out.txt"));
+    if (kind == Kind::kDirectory) fs::create_directory(Path("out.txt"));
+    if (kind == Kind::kFifo) {
+      ASSERT_EQ(::mkfifo(Path("out.txt").c_str(), 0644), 0);
+    }
+    int h = files_.FCREATE(Path("out.txt"));
+    const bool special = kind == Kind::kDirectory || kind == Kind::kFifo;
+    EXPECT_EQ(h == -1, special);
+    files_.FWRITE(h, "new");
+    files_.FCLOSE(h);
+    EXPECT_EQ(Get("victim"), "victim");
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+    if (special) continue;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("out.txt"))));
+    EXPECT_EQ(Get("out.txt"), "new");
+  }
+}
+
 TEST_F(TextFilesTest, CreateTruncatesAnExistingFile) {
   Put("list.txt", "old contents");
   int h = files_.FCREATE(Path("list.txt"));
