@@ -504,8 +504,10 @@ TEST_F(FailingDisk, DiskFillsUp) {
     fs::path folder = EarlierRunFolder("full");
     const auto before = Files(folder);
     std::shared_ptr<FaultyFileSystem> files;
-    Outcome run = RunMain(
-        folder, Faulty(&files, [&](FaultyFileSystem& faulty) { faulty.SetWriteBudget(budget); }));
+    const uint64_t bytes = budget;
+    Outcome run = RunMain(folder, Faulty(&files, [bytes](FaultyFileSystem& faulty) {
+                            faulty.SetWriteBudget(bytes);
+                          }));
     EXPECT_NE(run.errors.find("patdb: could not write " + target +
                               ": write error (No space left on device)\n"),
               std::string::npos)
