@@ -16,9 +16,8 @@
 
 #include "number/number_pages.h"
 #include "run/run.h"
-#include "run/run_state.h"
+#include "run/stop_signals.h"
 #include "run/summary.h"
-#include "text/file_system.h"
 
 namespace {
 
@@ -40,7 +39,9 @@ constexpr const char* kUsage =
     "  list.txt, cit_inv.txt     the patent numbers and the inventor places, also\n"
     "                            shown on standard output (list0.txt and temp.txt\n"
     "                            are their first drafts)\n"
-    "Files of these names are replaced.  The pages themselves are never changed.\n"
+    "Files of these names are replaced when the run has completed; a run that\n"
+    "fails or is stopped leaves the previous files as they were.  The pages\n"
+    "themselves are never changed.  One run at a time works in a folder.\n"
     "At the end a summary on standard error tells what was read and written.\n"
     "\n"
     "patdb number gives the pages FILE... the names r1.htm, r2.htm, ... in the\n"
@@ -119,11 +120,12 @@ int main(int argc, char** argv) {
   }
   std::ios::sync_with_stdio(false);
   const auto started = std::chrono::steady_clock::now();
-  auto fs = patdb::text::NewPosixFileSystem();
-  patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
-  state.any_layout = any_layout;
-  int status = patdb::run::MAIN(state, std::cerr);
-  std::cout.flush();
+  patdb::run::RunSetup setup;
+  setup.folder_name = directory.empty() ? "." : directory;
+  setup.stop = patdb::run::InstallStopSignals();
+  setup.any_layout = any_layout;
+  int status =
+      patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
   if (!quiet) patdb::run::WriteRunSummary(std::cerr, status, started, ::isatty(STDERR_FILENO) == 1);
   return status;
 }

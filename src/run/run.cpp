@@ -1,5 +1,9 @@
 #include "run/run.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <ostream>
 #include <set>
 #include <string>
@@ -11,16 +15,17 @@
 #include "parse/page_loop.h"
 #include "report/reports.h"
 #include "schema/layouts.h"
+#include "text/staged_folder.h"
 #include "text/strings.h"
 
 namespace patdb::run {
 
 namespace {
 
-// Phase 8, with temp2 ordered by nr in area 2 as the place statistics
-// leave it: blank the "XX" that the place list put into the states of
-// places outside the US (nr follows the changed keys), then close
-// everything.
+// The final tidy, with temp2 ordered by nr in area 2 as the place
+// statistics leave it: blank the "XX" that the place list put into the
+// states of places outside the US (nr follows the changed keys), then
+// close everything.
 void FinalTidy(RunState& state) {
   table::WorkAreas& areas = state.areas;
   areas.DBSELECTAREA(2);
@@ -37,87 +42,254 @@ void FinalTidy(RunState& state) {
   state.console.SET(text::Console::kEchoFile, "");
 }
 
-bool EndsWith(std::string_view name, std::string_view ending) {
-  return name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending;
+// After a quit: data, the scratch table of the page loop, is held in
+// memory; its records are dropped, not written out on closing (the 7,691
+// bytes of each line of a big page would make gigabytes), and its file
+// goes, as after the page loop.
+void DropScratchTable(RunState& state) {
+  state.areas.DBSELECTAREA(1);
+  if (state.areas.HasField("LINE")) {
+    state.areas.DBEVAL([&] { state.areas.DBDELETE(); });
+    state.areas.DBPACK();
+  }
+  state.areas.DBCLOSEALL();
+  state.files.FERASE("data.dbf");
+  state.console.SET(text::Console::kEchoFile, "");
 }
 
-// The file that goes with a file the run could not write: the other file
-// of a table and its memo file ("ti.dbf" and "ti.dbt"), and the finished
-// list copied from a first draft; "" for any other file.
-std::string GoesWith(std::string_view name) {
-  if (name == "list0.txt") return "list.txt";
-  if (name == "temp.txt") return "cit_inv.txt";
-  std::string stem(name.substr(0, name.size() - 4));
-  if (EndsWith(name, ".dbf")) return stem + ".dbt";
-  if (EndsWith(name, ".dbt")) return stem + ".dbf";
-  return "";
+void SafePoint(RunState& state) {
+  if (state.safe_point) state.safe_point();
 }
 
-// A run must not look like a success over files it could not write, and a
-// table, index or list it could not write completely must not look
-// complete: once everything is closed, each such file is named and
-// removed, and with it the file that goes with it.  The run writes no
-// page, so it removes none, whatever has been noted against its name.
-// Returns 1 when a write failed, else `status`.
-int RemoveUnwrittenFiles(RunState& state, std::ostream& errors, int status) {
-  std::vector<text::WriteFailure> failed;
-  std::set<std::string> named;
-  for (const text::WriteFailure& failure : state.fs.write_failures()) {
-    if (named.insert(failure.name).second) failed.push_back(failure);
+// The names a run writes besides the page copies r<k>.txt.
+constexpr const char* kOutputNames[] = {"temp.dbf",   "data.dbf",    "ti.dbf",     "ti.dbt",
+                                        "patref.dbf", "litref.dbf",  "litref.dbt", "inv.dbf",
+                                        "ass.dbf",    "usclass.dbf", "nr.ntx",     "list0.txt",
+                                        "list.txt",   "words.dbf",   "temp2.dbf",  "city2.ntx",
+                                        "temp.txt",   "cit_inv.txt", "word.ntx"};
+constexpr size_t kFailuresShown = 10;
+
+// Every output name that a directory or a special file holds: the commit
+// could not put a file there, and the user has to decide what it is.
+std::vector<std::string> TakenNames(text::StagedFolder& folder) {
+  std::vector<std::string> names(std::begin(kOutputNames), std::end(kOutputNames));
+  text::FileSystem& files = folder.files();
+  for (int page = 1; files.IsFile("r" + std::to_string(page) + ".htm"); ++page) {
+    names.push_back("r" + std::to_string(page) + ".txt");
   }
-  for (const text::WriteFailure& failure : failed) {
-    if (!EndsWith(failure.name, ".htm")) state.fs.Remove(failure.name);
-    errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
-           << (state.fs.IsFile(failure.name) ? " (not removed)" : " (removed)") << '\n';
+  std::vector<std::string> taken;
+  for (const std::string& name : names) {
+    text::EntryKind kind = folder.Kind(name);
+    if (kind == text::EntryKind::kDirectory || kind == text::EntryKind::kOther) {
+      taken.push_back(name);
+    }
   }
-  for (const text::WriteFailure& failure : failed) {
-    std::string other = GoesWith(failure.name);
-    if (other.empty() || named.count(other) > 0 || !state.fs.IsFile(other)) continue;
-    state.fs.Remove(other);
-    errors << "patdb: removed " << other << " too (" << failure.name << " could not be written)"
+  return taken;
+}
+
+// Names the output names that the run cannot replace; true when there is
+// one, and then the run writes nothing.
+bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors) {
+  std::vector<std::string> taken;
+  try {
+    taken = TakenNames(folder);
+  } catch (const text::QuitRun&) {
+    // A stop before the run began; the caller reports it.
+  }
+  for (const std::string& name : taken) {
+    errors << "patdb: cannot replace " << setup.folder_name << "/" << name << ": it is "
+           << (folder.Kind(name) == text::EntryKind::kDirectory ? "a directory" : "no regular file")
            << '\n';
   }
-  return failed.empty() ? status : 1;
+  if (taken.empty()) return false;
+  errors << "patdb: nothing was written; move those out of the way and run again\n";
+  return true;
+}
+
+std::string Unchanged(const RunSetup& setup) {
+  return "the previous files in " + setup.folder_name + " are unchanged";
+}
+
+// Names each file that could not be written, the first ten of them, and
+// counts the rest.  Returns true when there was one.
+bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
+  std::set<std::string> named;
+  size_t failed = 0;
+  for (const text::WriteFailure& failure : state.fs.write_failures()) {
+    if (!named.insert(failure.name).second) continue;
+    if (++failed <= kFailuresShown) {
+      errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
+             << '\n';
+    }
+  }
+  if (failed > kFailuresShown) {
+    errors << "patdb: ... and " << failed - kFailuresShown << " more files could not be written\n";
+  }
+  return failed > 0;
+}
+
+// The steps over the staged folder, and what they leave to report.
+int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
+              text::StagedFolder& folder, std::ostream& out, std::ostream& errors,
+              std::istream& answers, bool interactive) {
+  std::shared_ptr<text::FileSystem> wrapped;
+  if (setup.wrap_files) wrapped = setup.wrap_files(folder.files());
+  int status = 0;
+  try {
+    RunState state(wrapped ? *wrapped : folder.files(), out, errors, answers, interactive);
+    state.safe_point = safe_point;
+    state.any_layout = setup.any_layout;
+    try {
+      status = MAIN(state, errors);
+    } catch (const text::QuitRun& quit) {
+      status = quit.status;  // a stop that came while the run tidied up after a quit
+    } catch (const std::bad_alloc&) {
+      const std::string where = state.fs.last_read();
+      errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
+      status = 1;
+    }
+    if (ReportWriteFailures(state, errors) && status == 0) status = 1;
+  } catch (const std::bad_alloc&) {
+    errors << "patdb: out of memory\n";
+    status = 1;
+  }
+  errno = 0;
+  out.flush();
+  if (!out && status == 0) {
+    errors << "patdb: could not write the lists to standard output"
+           << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << '\n';
+    status = 1;
+  }
+  return status;
+}
+
+void ReportRecovery(const RunSetup& setup, text::Recovery recovery, std::ostream& errors) {
+  if (recovery == text::Recovery::kRolledForward) {
+    errors << "patdb: completed the commit of an interrupted run in " << setup.folder_name << '\n';
+  } else if (recovery == text::Recovery::kRolledBack) {
+    errors << "patdb: removed the unfinished files of an interrupted run in " << setup.folder_name
+           << '\n';
+  }
+}
+
+// Why the folder could not be taken for the run, in words that say what to do.
+void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failure,
+                       const text::Status& status, std::ostream& errors) {
+  const std::string& dir = setup.folder_name;
+  switch (failure) {
+    case text::StagedFolder::Failure::kBusy:
+      errors << "patdb: another run of patdb is working in " << dir
+             << "; nothing was written (try again when it has finished)\n";
+      return;
+    case text::StagedFolder::Failure::kNotWritable:
+      errors << "patdb: cannot write in " << dir << ": " << std::strerror(status.os_error())
+             << "\npatdb: nothing was written\n";
+      return;
+    case text::StagedFolder::Failure::kRecovery:
+      errors << "patdb: cannot tidy up after an interrupted run in " << dir << ": "
+             << status.ToString() << "\npatdb: look at " << dir << "/" << text::kStagingFolder
+             << "; nothing was written\n";
+      return;
+    case text::StagedFolder::Failure::kOther:
+      errors << "patdb: cannot use the folder " << dir << ": " << status.ToString() << '\n';
+      return;
+  }
 }
 
 }  // namespace
 
-int MAIN(RunState& state, std::ostream& errors) {
+int MAIN(RunState& state, std::ostream& /*errors*/) {
   try {
-    intake::NormalisePages(state.files);            // 1
-    schema::SetUpTables(state.areas, state.files);  // 2
-    parse::PageReader read = nullptr;               // the default reading
+    intake::NormalisePages(state.files);
+    SafePoint(state);
+    schema::SetUpTables(state.areas, state.files);
+    SafePoint(state);
+    parse::PageReader read = nullptr;  // the default reading
     if (state.any_layout) read = &layout::ReadAnyLayout;
-    int64_t pages = parse::PageLoop(state.areas, state.files, state.fs, state.op, read);  // 3
+    int64_t pages = parse::PageLoop(state.areas, state.files, state.fs, state.op, read);
+    SafePoint(state);
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.
       state.areas.DBSELECTAREA(2);
       state.areas.DBCREATEINDEX("nr", "nr");
     }
-    state.areas.DBCLOSEALL();  // 4
-    state.files.FERASE("data.dbf");
-    report::PatentList(state.areas, state.files, state.console);  // 5
-    report::PlaceList(state.areas, state.files, state.console);   // 6
-    report::PlaceStats(state.areas);                              // 7
-    FinalTidy(state);                                             // 8
-  } catch (const text::QuitRun& quit) {
-    // data, the scratch table of the page loop, is held in memory: its
-    // records are dropped, not written out on closing (the 7,691 bytes
-    // of each line of a big page would make gigabytes), and its file
-    // goes, as after the page loop.
-    state.areas.DBSELECTAREA(1);
-    if (state.areas.HasField("LINE")) {
-      state.areas.DBEVAL([&] { state.areas.DBDELETE(); });
-      state.areas.DBPACK();
-    }
-    // Leave no file half-written behind.
+    // The scratch table goes once the pages are parsed.
     state.areas.DBCLOSEALL();
     state.files.FERASE("data.dbf");
-    state.console.SET(text::Console::kEchoFile, "");
-    return RemoveUnwrittenFiles(state, errors, quit.status);
+    report::PatentList(state.areas, state.files, state.console);
+    SafePoint(state);
+    report::PlaceList(state.areas, state.files, state.console);
+    SafePoint(state);
+    report::PlaceStats(state.areas);
+    SafePoint(state);
+    FinalTidy(state);
+  } catch (const text::QuitRun& quit) {
+    DropScratchTable(state);
+    return quit.status;
   }
-  return RemoveUnwrittenFiles(state, errors, 0);
+  return 0;
+}
+
+int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
+              bool interactive) {
+  text::StagedFolder::Options options;
+  options.date = setup.date;
+  options.commit_step = setup.commit_step;
+  // A stop is thrown once only, at the first safe point after the
+  // signal: the quit's own tidying passes safe points too.
+  std::atomic<bool> stopped{false};
+  const std::function<void()> safe_point = [&setup, &stopped] {
+    if (setup.stop && *setup.stop != 0 && !stopped.exchange(true)) {
+      throw text::QuitRun(128 + *setup.stop);
+    }
+  };
+  options.safe_point = safe_point;
+  text::StagedFolder::Failure failure{};
+  text::Status status;
+  std::unique_ptr<text::StagedFolder> folder =
+      text::StagedFolder::Open(std::move(options), &failure, &status);
+  if (!folder) {
+    ReportOpenFailure(setup, failure, status, errors);
+    return 1;
+  }
+  if (!folder->lock_failure().ok()) {
+    errors << "patdb: cannot lock " << setup.folder_name << " ("
+           << std::strerror(folder->lock_failure().os_error())
+           << "); make sure that no other run works in it\n";
+  }
+  ReportRecovery(setup, folder->recovery(), errors);
+  if (ReportTakenNames(setup, *folder, errors)) return 1;
+  const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
+  int exit_status = 0;
+  if (!stop_requested()) {
+    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive);
+  }
+  if (stop_requested()) {
+    folder->Discard();
+    errors << "patdb: stopped by " << (*setup.stop == SIGINT ? "SIGINT" : "SIGTERM") << "; "
+           << Unchanged(setup) << '\n';
+    return 128 + *setup.stop;
+  }
+  if (exit_status != 0) {
+    folder->Discard();
+    errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
+    return exit_status;
+  }
+  text::Status committed = folder->Commit();
+  if (!committed.ok()) {
+    errors << "patdb: could not put the new files in place: " << committed.ToString() << '\n';
+    if (!folder->commit_begun()) {
+      folder->Discard();
+      errors << "patdb: " << Unchanged(setup) << '\n';
+    } else {
+      errors << "patdb: some files in " << setup.folder_name
+             << " are new and the others old; the next run completes the commit once the cause "
+                "is removed\n";
+    }
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace patdb::run

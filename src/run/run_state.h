@@ -3,6 +3,7 @@
 // pieces to the phases; nothing of it is global.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 
 #include "table/work_areas.h"
@@ -17,16 +18,17 @@ namespace patdb::run {
 struct RunState {
   // out: the console (standard output); errors: the error output;
   // answers: where the operator's answers come from, asked only when
-  // interactive.
+  // interactive.  Every file goes through file_system, with its write
+  // failures noted in fs.
   RunState(text::FileSystem& file_system, std::ostream& out, std::ostream& errors,
            std::istream& answers, bool interactive)
       : fs(file_system),
         op(errors, answers, interactive),
-        files(file_system),
-        console(file_system, settings, op, out),
-        areas(file_system, settings, op) {}
+        files(fs),
+        console(fs, settings, op, out),
+        areas(fs, settings, op) {}
 
-  text::FileSystem& fs;
+  text::RecordingFileSystem fs;
   text::Settings settings;
   text::ConsoleOperator op;
   text::TextFiles files;
@@ -34,6 +36,8 @@ struct RunState {
   table::WorkAreas areas;
   // --any-layout: each page read by the rules of its own layout.
   bool any_layout = false;
+  // Called between the steps of the run; throws text::QuitRun to stop it.
+  std::function<void()> safe_point;
 };
 
 }  // namespace patdb::run

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "table/dbf_format.h"
 #include "table/little_endian.h"
@@ -86,6 +85,7 @@ text::Status TableFile::Create(text::FileSystem& fs, std::string_view name,
                                std::vector<FieldDef> fields, std::unique_ptr<TableFile>* out,
                                std::string* failed_name) {
   std::unique_ptr<TableFile> table(new TableFile(WithExtension(name, ".dbf"), std::move(fields)));
+  table->date_ = fs.Today();
   text::Status status;
   table->dbf_ = fs.Create(table->name_, &status);
   if (!table->dbf_) {
@@ -165,6 +165,7 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
   table->version_ = version;
   table->header_length_ = header_length;
   table->dbf_ = std::move(dbf);
+  table->date_ = fs.Today();
   uint64_t length = table->dbf_->Size();
   // The count comes from the file length, which equals the header's count
   // in every table this store writes.
@@ -360,12 +361,10 @@ void TableFile::FlushRows() {
 text::Status TableFile::WriteHeader() {
   uint8_t header[dbf::kHeaderSize] = {};
   header[dbf::kVersionOffset] = version_;
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  header[dbf::kDateOffset] = static_cast<uint8_t>(local.tm_year);
-  header[dbf::kDateOffset + 1] = static_cast<uint8_t>(local.tm_mon + 1);
-  header[dbf::kDateOffset + 2] = static_cast<uint8_t>(local.tm_mday);
+  // The date of the file system's clock, so that a test can fix it.
+  header[dbf::kDateOffset] = static_cast<uint8_t>(date_.year - 1900);
+  header[dbf::kDateOffset + 1] = static_cast<uint8_t>(date_.month);
+  header[dbf::kDateOffset + 2] = static_cast<uint8_t>(date_.day);
   Put32(header + dbf::kCountOffset, count_);
   Put16(header + dbf::kHeaderLengthOffset, header_length_);
   Put16(header + dbf::kRecordLengthOffset, record_length_);

@@ -86,6 +86,9 @@ class TableFile {
   std::string name_;
   std::vector<FieldDef> fields_;
   uint8_t version_ = 0;
+  // The date written into the header, taken from the file system when the
+  // table is created or opened.
+  text::CalendarDate date_;
   uint32_t header_length_ = 0;
   uint32_t record_length_ = 0;
   uint32_t count_ = 0;

@@ -1,13 +1,13 @@
 // Failing disks and folders.  A run that cannot write a file ends with
-// exit status 1 and names that file; what it could not write completely
-// is gone afterwards (a table together with its memo file), so that every
-// table, index and list left behind is whole.  A page that cannot be read
-// is an empty page, and a page name that is no ordinary file ends the
-// page sequence.  No run changes a page.
+// exit status 1, names that file, and leaves the folder exactly as it was:
+// it writes into a staging folder and puts its files in place only once
+// it has completed.  A page that cannot be read is an empty page, and a
+// page name that is no ordinary file ends the page sequence.  No run
+// changes a page.
 //
-// Most cases run MAIN in process over a FaultyFileSystem; the real
-// failures (a read-only or full file system, a file size limit, a FIFO)
-// run the program as a child.
+// Most cases run a whole run in process with a FaultyFileSystem between
+// the run and its staged folder; the real failures (a read-only or full
+// file system, a file size limit, a FIFO) run the program as a child.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,25 +83,39 @@ struct Outcome {
   std::string errors;
 };
 
-// One run of MAIN in `folder` over the file system, unattended unless
-// answers are given.
-Outcome RunMain(const fs::path& folder, text::FileSystem& files,
+// The date the in-process runs give their tables.
+constexpr text::CalendarDate kDate{2026, 12, 20};
+
+// One whole run in `folder` with `files` made over the staged folder (the
+// POSIX view itself when not given), unattended unless answers are given.
+Outcome RunMain(const fs::path& folder,
+                std::function<std::shared_ptr<text::FileSystem>(text::FileSystem&)> files = {},
                 std::optional<std::string> answers = std::nullopt) {
   InFolder in(folder);
   std::ostringstream out, errors;
   std::istringstream input(answers.value_or(""));
+  RunSetup setup;
+  setup.date = kDate;
+  setup.wrap_files = std::move(files);
   Outcome outcome;
-  {
-    RunState state(files, out, errors, input, answers.has_value());
-    outcome.status = MAIN(state, errors);
-  }
+  outcome.status = RunFolder(setup, out, errors, input, answers.has_value());
   outcome.errors = errors.str();
   return outcome;
 }
 
+// A FaultyFileSystem over the staged folder, planned by `plan`, kept in
+// *faulty for the test to look at afterwards.
+std::function<std::shared_ptr<text::FileSystem>(text::FileSystem&)> Faulty(
+    std::shared_ptr<FaultyFileSystem>* faulty, std::function<void(FaultyFileSystem&)> plan) {
+  return [faulty, plan](text::FileSystem& staged) {
+    *faulty = std::make_shared<FaultyFileSystem>(staged);
+    plan(**faulty);
+    return *faulty;
+  };
+}
+
 // The program as a child in `folder`, standard input from /dev/null;
-// with a file size limit when given (and SIGXFSZ ignored, so that a write
-// past it fails with EFBIG as on a full disk).  Killed past the deadline.
+// with a file size limit when given.  Killed past the deadline.
 Outcome RunProgram(const fs::path& folder, std::optional<rlim_t> file_size_limit = std::nullopt) {
   const std::string dir = folder.string();
   const std::string err = dir + ".stderr";
@@ -108,8 +123,9 @@ Outcome RunProgram(const fs::path& folder, std::optional<rlim_t> file_size_limit
   pid_t pid = ::fork();
   if (pid == 0) {
     if (file_size_limit) {
+      // The program itself ignores SIGXFSZ, so that the write past the
+      // limit fails with EFBIG as on a full disk.
       struct rlimit limit = {*file_size_limit, *file_size_limit};
-      ::signal(SIGXFSZ, SIG_IGN);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
     int in = ::open("/dev/null", O_RDWR);
@@ -204,31 +220,15 @@ std::set<std::string> NamedFiles(const std::string& errors) {
 }
 
 // What a failing run must leave: exit status 1; every file it could not
-// write named and gone, a table with its memo file; the tables and
-// indexes that are left whole; the page copies left equal to those of a
-// healthy run (and the lists too, where nothing could be written after
-// the first failure); no scratch table; the pages unchanged.
-void ExpectHonestFailure(const fs::path& folder, const Outcome& outcome,
-                         const std::map<std::string, std::string>& healthy,
-                         const std::map<std::string, std::string>& pages, bool lists_too) {
+// write named; the folder exactly as it was before (`before`, the pages
+// among it), without a staging folder; and a last line that says so.
+void ExpectUnchanged(const fs::path& folder, const Outcome& outcome,
+                     const std::map<std::string, std::string>& before) {
   EXPECT_EQ(outcome.status, 1) << outcome.errors;
-  for (const std::string& name : NamedFiles(outcome.errors)) {
-    EXPECT_FALSE(fs::exists(folder / name)) << name << " was named but left";
-  }
-  EXPECT_EQ(outcome.errors.find("(not removed)"), std::string::npos) << outcome.errors;
-  EXPECT_EQ(Problems(folder), "") << outcome.errors;
-  for (const auto& [name, bytes] : Files(folder)) {
-    const std::string ext = fs::path(name).extension();
-    bool copy = name[0] == 'r' && ext == ".txt";
-    bool list = ext == ".txt" && !copy;
-    if (copy || (list && lists_too)) {
-      EXPECT_TRUE(healthy.count(name) && healthy.at(name) == bytes)
-          << name << " is left but differs from a healthy run's\n"
-          << outcome.errors;
-    }
-  }
-  EXPECT_FALSE(fs::exists(folder / "data.dbf"));
-  EXPECT_TRUE(Pages(folder) == pages) << "a page was changed";
+  EXPECT_TRUE(Files(folder) == before) << "the folder changed\n" << outcome.errors;
+  EXPECT_FALSE(fs::exists(folder / ".patdb-staging")) << outcome.errors;
+  EXPECT_NE(outcome.errors.find("are unchanged\n"), std::string::npos) << outcome.errors;
+  EXPECT_EQ(outcome.errors.find("removed"), std::string::npos) << outcome.errors;
 }
 
 class FailingDisk : public ::testing::Test {
@@ -247,6 +247,18 @@ class FailingDisk : public ::testing::Test {
     CopyExamplePages(folder);
     return folder;
   }
+  // A fresh folder holding the files of a complete run over the first
+  // three example pages, and the fourth page: what a failing run over it
+  // must leave is exactly that.
+  fs::path EarlierRunFolder(const std::string& name) {
+    fs::path folder = PagesFolder(name);
+    fs::path fourth = fs::path(dir_.path()) / "r4.htm.aside";
+    fs::rename(folder / "r4.htm", fourth);
+    Outcome earlier = RunMain(folder);
+    EXPECT_EQ(earlier.status, 0) << earlier.errors;
+    fs::rename(fourth, folder / "r4.htm");
+    return folder;
+  }
 
   test_support::ScratchDir dir_;
   fs::path healthy_dir_ = fs::path(dir_.path()) / "healthy";
@@ -257,8 +269,8 @@ class FailingDisk : public ::testing::Test {
 
 // Creates that fail: the run quits at the first table, memo, index or
 // echo file it cannot create, with the store's or the console's message,
-// and names the files it could not write.  A table whose memo file could
-// not be made goes with it.
+// names the files it could not write, and leaves the files of the earlier
+// run as they were.
 TEST_F(FailingDisk, CreateFails) {
   struct Case {
     std::vector<std::string> failing;
@@ -272,19 +284,18 @@ TEST_F(FailingDisk, CreateFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing.size() > 1 ? "every create" : c.failing[0]);
-    fs::path folder = PagesFolder("create");
-    FaultyFileSystem files;
-    for (const std::string& name : c.failing) files.FailCreate(name, EACCES);
-    Outcome run = RunMain(folder, files);
+    fs::path folder = EarlierRunFolder("create");
+    const auto before = Files(folder);
+    std::shared_ptr<FaultyFileSystem> files;
+    Outcome run = RunMain(folder, Faulty(&files, [&](FaultyFileSystem& faulty) {
+                            for (const std::string& name : c.failing)
+                              faulty.FailCreate(name, EACCES);
+                          }));
     EXPECT_NE(run.errors.find("\n" + c.message + "\nCalled from MAIN\n"), std::string::npos)
         << run.errors;
-    ExpectHonestFailure(folder, run, healthy_, pages_, true);
-    // With every create failing nothing is made at all.
-    if (c.failing.size() > 1) {
-      EXPECT_TRUE(Files(folder) == pages_);
-    }
+    ExpectUnchanged(folder, run, before);
     for (const std::string& name : c.failing) {
-      if (files.create_calls(name) > 0) {
+      if (files->create_calls(name) > 0) {
         EXPECT_NE(run.errors.find("patdb: could not write " + name + ": create error ("),
                   std::string::npos)
             << run.errors;
@@ -293,7 +304,8 @@ TEST_F(FailingDisk, CreateFails) {
   }
 }
 
-// The same for real: a file system mounted read-only.
+// The same for real: a file system mounted read-only.  Not even the
+// staging folder can be made, and the first line says so.
 TEST_F(FailingDisk, ReadOnlyFileSystem) {
   fs::path folder = fs::path(dir_.path()) / "ro";
   fs::create_directories(folder);
@@ -304,12 +316,10 @@ TEST_F(FailingDisk, ReadOnlyFileSystem) {
   bool ro = ::mount("patdb-test", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
   if (ro) {
     Outcome run = RunProgram(folder);
-    EXPECT_NE(run.errors.find("Error STORE/101  Create error: temp.dbf (DOS Error 30)"),
-              std::string::npos)
-        << run.errors;
-    EXPECT_EQ(NamedFiles(run.errors),
-              (std::set<std::string>{"r1.txt", "r2.txt", "r3.txt", "r4.txt", "temp.dbf"}));
-    ExpectHonestFailure(folder, run, healthy_, pages_, true);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "patdb: cannot write in " + folder.string() +
+                              ": Read-only file system\npatdb: nothing was written\n");
+    EXPECT_TRUE(Files(folder) == pages_);
   }
   ::umount2(folder.c_str(), MNT_DETACH);
   if (!ro) GTEST_SKIP() << "cannot remount read-only";
@@ -323,13 +333,14 @@ TEST_F(FailingDisk, UnreadablePageIsEmpty) {
   for (bool open_fails : {true, false}) {
     SCOPED_TRACE(open_fails ? "open fails" : "reads fail");
     fs::path folder = PagesFolder("unreadable");
-    FaultyFileSystem files;
-    if (open_fails) {
-      files.FailOpen("r2.htm", EIO);
-    } else {
-      files.FailReads("r2.htm", EIO);
-    }
-    Outcome run = RunMain(folder, files);
+    std::shared_ptr<FaultyFileSystem> files;
+    Outcome run = RunMain(folder, Faulty(&files, [&](FaultyFileSystem& faulty) {
+                            if (open_fails) {
+                              faulty.FailOpen("r2.htm", EIO);
+                            } else {
+                              faulty.FailReads("r2.htm", EIO);
+                            }
+                          }));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(Problems(folder), "");
@@ -392,10 +403,11 @@ TEST_F(FailingDisk, PageThatIsNoFileEndsThePages) {
 
 // --- A disk that fills during the run -------------------------------------
 
-// Passes everything to the POSIX file system and logs every write: the
+// Passes everything to another file system and logs every write: the
 // file, its size, and how many bytes the run had written before it.
 class WriteLog final : public text::FileSystem {
  public:
+  explicit WriteLog(text::FileSystem& inner) : inner_(&inner) {}
   struct Write {
     std::string name;
     uint64_t before, size;
@@ -414,6 +426,7 @@ class WriteLog final : public text::FileSystem {
     return Wrap(inner_->Create(name, status));
   }
   text::Status Remove(std::string_view name) override { return inner_->Remove(name); }
+  text::CalendarDate Today() override { return inner_->Today(); }
 
  private:
   class LoggedFile final : public text::File {
@@ -454,24 +467,31 @@ class WriteLog final : public text::FileSystem {
     total_ += size;
   }
 
-  std::unique_ptr<text::FileSystem> inner_ = text::NewPosixFileSystem();
+  text::FileSystem* inner_;
   std::vector<Write> writes_;
   uint64_t total_ = 0;
 };
+
+// A WriteLog over the staged folder, kept in *log.
+std::function<std::shared_ptr<text::FileSystem>(text::FileSystem&)> Logged(
+    std::shared_ptr<WriteLog>* log) {
+  return [log](text::FileSystem& staged) {
+    *log = std::make_shared<WriteLog>(staged);
+    return *log;
+  };
+}
 
 // The disk fills in the middle of the first and of the last write to
 // each file the run writes: so in turn during the intake, the set-up and
 // the filling of every table and memo file, every index build, every
 // list.  From there on every write fails.  Whatever phase it hits, the
-// run ends with 1 and leaves only whole files, each one as a healthy run
-// leaves it (but temp.dbf, which a run that quits early leaves holding
-// other rows).
+// run ends with 1 and leaves the files of the earlier run as they were.
 TEST_F(FailingDisk, DiskFillsUp) {
-  WriteLog log;
-  ASSERT_EQ(RunMain(PagesFolder("log"), log).status, 0);
+  std::shared_ptr<WriteLog> log;
+  ASSERT_EQ(RunMain(PagesFolder("log"), Logged(&log)).status, 0);
   std::map<uint64_t, std::string> budgets;  // budget -> the file it hits
   std::map<std::string, const WriteLog::Write*> first, last;
-  for (const WriteLog::Write& write : log.writes()) {
+  for (const WriteLog::Write& write : log->writes()) {
     if (!first.count(write.name)) first[write.name] = &write;
     last[write.name] = &write;
   }
@@ -482,23 +502,18 @@ TEST_F(FailingDisk, DiskFillsUp) {
 
   for (const auto& [budget, target] : budgets) {
     SCOPED_TRACE("budget " + std::to_string(budget) + " (" + target + ")");
-    fs::path folder = PagesFolder("full");
-    FaultyFileSystem files;
-    files.SetWriteBudget(budget);
-    Outcome run = RunMain(folder, files);
-    ASSERT_FALSE(files.write_failures().empty());
-    EXPECT_EQ(files.write_failures().front().name, target);
-    EXPECT_EQ(files.write_failures().front().status.os_error(), ENOSPC);
-    ExpectHonestFailure(folder, run, healthy_, pages_, true);
-    const bool quit = run.errors.find("\nCalled from MAIN\n") != std::string::npos;
-    for (const auto& [name, bytes] : Files(folder)) {
-      if (fs::path(name).extension() != ".dbf" || name == "temp.dbf") continue;
-      const std::string dump = testing::DumpTable(folder / name);
-      if (quit && dump.find("# records 0\n") != std::string::npos) continue;
-      EXPECT_TRUE(dump == testing::DumpTable(healthy_dir_ / name))
-          << name << " is left but differs from a healthy run's\n"
-          << run.errors;
-    }
+    fs::path folder = EarlierRunFolder("full");
+    const auto before = Files(folder);
+    std::shared_ptr<FaultyFileSystem> files;
+    const uint64_t bytes = budget;
+    Outcome run = RunMain(folder, Faulty(&files, [bytes](FaultyFileSystem& faulty) {
+                            faulty.SetWriteBudget(bytes);
+                          }));
+    EXPECT_NE(run.errors.find("patdb: could not write " + target +
+                              ": write error (No space left on device)\n"),
+              std::string::npos)
+        << run.errors;
+    ExpectUnchanged(folder, run, before);
   }
 }
 
@@ -514,31 +529,21 @@ TEST_F(FailingDisk, SmallFileSystemFillsUp) {
     }
     CopyExamplePages(folder);
     Outcome run = RunProgram(folder);
-    EXPECT_NE(run.errors.find("(No space left on device) (removed)"), std::string::npos)
-        << run.errors;
-    ExpectHonestFailure(folder, run, healthy_, pages_, false);
+    EXPECT_NE(run.errors.find("(No space left on device)\n"), std::string::npos) << run.errors;
+    ExpectUnchanged(folder, run, pages_);
     ::umount2(folder.c_str(), MNT_DETACH);
   }
 }
 
-// A file size limit: every file that a healthy run makes larger than the
-// limit fails to be written and is gone; the tables of the pages whose
-// copies were cut short are whole tables of what was read.
+// A file size limit: the first file that grows past it is named, and
+// nothing of the run is left.
 TEST_F(FailingDisk, FileSizeLimit) {
   constexpr rlim_t kLimit = 4096;
   fs::path folder = PagesFolder("limit");
   Outcome run = RunProgram(folder, kLimit);
-  ExpectHonestFailure(folder, run, healthy_, pages_, false);
-  std::set<std::string> named = NamedFiles(run.errors);
-  for (const auto& [name, bytes] : healthy_) {
-    if (bytes.size() > kLimit && fs::path(name).extension() != ".htm") {
-      EXPECT_TRUE(named.count(name) || fs::path(name).extension() == ".dbt") << name;
-      EXPECT_FALSE(fs::exists(folder / name)) << name;
-    }
-  }
-  EXPECT_NE(
-      run.errors.find("patdb: could not write r1.txt: write error (File too large) (removed)\n"),
-      std::string::npos)
+  ExpectUnchanged(folder, run, pages_);
+  EXPECT_NE(run.errors.find("patdb: could not write r1.txt: write error (File too large)\n"),
+            std::string::npos)
       << run.errors;
 }
 
@@ -546,7 +551,7 @@ TEST_F(FailingDisk, FileSizeLimit) {
 
 // At a terminal the operator may quit at a data width error while a page
 // of 20,000 lines is loaded: the scratch table is not written out (its
-// records are 7,691 bytes each) and no data.dbf is left.
+// records are 7,691 bytes each), and nothing of the run is left.
 TEST_F(FailingDisk, QuitWithABigPageLoaded) {
   std::string page =
       "<TITLE>United States Patent: 7000001</TITLE>\nMay 5, 123456\na\nb\nc\nd\n"
@@ -555,29 +560,34 @@ TEST_F(FailingDisk, QuitWithABigPageLoaded) {
   fs::path folder = fs::path(dir_.path()) / "quit";
   fs::create_directories(folder);
   WriteFile((folder / "r1.htm").string(), page);
-  WriteLog log;
-  Outcome run = RunMain(folder, log, "q\n");
-  EXPECT_EQ(run.status, 1);
+  std::shared_ptr<WriteLog> log;
+  Outcome run = RunMain(folder, Logged(&log), "q\n");
   EXPECT_NE(run.errors.find("Error STORE/103  Data width error: YEAR\nCalled from MAIN\n"),
             std::string::npos)
       << run.errors;
-  EXPECT_FALSE(fs::exists(folder / "data.dbf"));
-  EXPECT_LT(log.total(), 2 * page.size() + (1 << 16)) << "bytes written";
-  EXPECT_EQ(ReadFile(folder / "r1.htm"), page);
+  ExpectUnchanged(folder, run, {{"r1.htm", page}});
+  EXPECT_LT(log->total(), 2 * page.size() + (1 << 16)) << "bytes written";
 }
 
-// A page is never removed, whatever the file system noted against it.
-TEST_F(FailingDisk, PageIsNeverRemoved) {
-  fs::path folder = PagesFolder("page");
-  FaultyFileSystem files;
-  files.NoteWriteFailure("r1.htm", text::Status::Error("close error", EIO));
-  Outcome run = RunMain(folder, files);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find(
-                "patdb: could not write r1.htm: close error (Input/output error) (not removed)\n"),
+// A list of failed files shows the first ten and counts the rest.
+TEST_F(FailingDisk, ManyFailedFilesAreCounted) {
+  constexpr int kManyPages = 13;
+  fs::path folder = PagesFolder("many");
+  for (int k = kPages + 1; k <= kManyPages; ++k) {
+    fs::copy_file(kExamplePages / "r1.htm", folder / ("r" + std::to_string(k) + ".htm"));
+  }
+  const auto before = Files(folder);
+  std::shared_ptr<FaultyFileSystem> files;
+  Outcome run = RunMain(folder, Faulty(&files, [](FaultyFileSystem& faulty) {
+                          for (int k = 1; k <= kManyPages; ++k)
+                            faulty.FailCreate("r" + std::to_string(k) + ".txt", EACCES);
+                        }));
+  ExpectUnchanged(folder, run, before);
+  EXPECT_NE(run.errors.find("patdb: could not write r10.txt: "), std::string::npos) << run.errors;
+  EXPECT_EQ(NamedFiles(run.errors).size(), 10u) << run.errors;
+  EXPECT_NE(run.errors.find("patdb: ... and 3 more files could not be written\n"),
             std::string::npos)
       << run.errors;
-  EXPECT_TRUE(Pages(folder) == pages_);
 }
 
 }  // namespace

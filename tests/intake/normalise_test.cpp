@@ -324,14 +324,15 @@ TEST_F(NormaliseTest, AFullDiskLeavesABeginningOfThePage) {
   Put("r1.htm", page);
   Put("r2.htm", "two\n");
   test_support::FaultyFileSystem faulty;
+  text::RecordingFileSystem recorded(faulty);
   faulty.SetWriteBudget(100000);
-  EXPECT_EQ(Run(faulty), 2);
+  EXPECT_EQ(Run(recorded), 2);
   std::string got = Get("r1.txt");
   std::string expected = Reference(page);
   EXPECT_EQ(got.size(), 100000u);
   EXPECT_TRUE(expected.compare(0, got.size(), got) == 0);
   EXPECT_EQ(Get("r2.txt"), "");
-  EXPECT_FALSE(faulty.write_failures().empty());
+  EXPECT_FALSE(recorded.write_failures().empty());
 }
 
 }  // namespace

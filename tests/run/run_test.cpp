@@ -33,7 +33,8 @@ struct Outcome {
 
 // One run in the working directory, unattended.
 Outcome RunOnce() {
-  std::unique_ptr<text::FileSystem> files = text::NewPosixFileSystem();
+  std::unique_ptr<text::FileSystem> files =
+      text::NewPosixFileSystem(text::CalendarDate{2026, 12, 20});
   std::ostringstream out, errors;
   std::istringstream answers;
   Outcome outcome;
@@ -52,14 +53,10 @@ std::set<std::string> FilesOfFolder() {
   return names;
 }
 
-// Every file the run leaves, by name; a table without its date bytes.
+// Every file the run leaves, by name, byte for byte (the runs fix the date).
 std::map<std::string, std::string> Snapshot() {
   std::map<std::string, std::string> files;
-  for (const std::string& name : FilesOfFolder()) {
-    std::string bytes = ReadFile(name);
-    if (fs::path(name).extension() == ".dbf" && bytes.size() >= 4) bytes.replace(1, 3, "\0\0\0"s);
-    files[name] = bytes;
-  }
+  for (const std::string& name : FilesOfFolder()) files[name] = ReadFile(name);
   return files;
 }
 

@@ -32,16 +32,11 @@ class FaultyFileSystem::FaultyFile final : public File {
     size_t done = allowed > 0 ? inner_->WriteAt(offset, bytes, allowed) : 0;
     return Finish(done, count);
   }
-  Status Truncate(uint64_t length) override {
-    Status s = inner_->Truncate(length);
-    fs_->PullInnerFailures();
-    return s;
-  }
+  Status Truncate(uint64_t length) override { return inner_->Truncate(length); }
   uint64_t Size() override { return inner_->Size(); }
   uint64_t Tell() override { return inner_->Tell(); }
   Status Close() override {
     Status s = inner_->Close();
-    fs_->PullInnerFailures();
     return status_.ok() ? s : status_;
   }
   const Status& status() const override { return status_.ok() ? inner_->status() : status_; }
@@ -63,10 +58,8 @@ class FaultyFileSystem::FaultyFile final : public File {
     return allowed;
   }
   size_t Finish(size_t done, size_t asked) {
-    fs_->PullInnerFailures();
     if (done < asked && status_.ok() && inner_->status().ok()) {
       status_ = Status::Error("write error", ENOSPC);
-      fs_->NoteWriteFailure(inner_->name(), status_);
     }
     return done;
   }
@@ -80,7 +73,9 @@ class FaultyFileSystem::FaultyFile final : public File {
 FaultyFileSystem::FaultyFileSystem() : FaultyFileSystem(text::NewPosixFileSystem()) {}
 
 FaultyFileSystem::FaultyFileSystem(std::unique_ptr<text::FileSystem> inner)
-    : inner_(std::move(inner)) {}
+    : owned_(std::move(inner)), inner_(owned_.get()) {}
+
+FaultyFileSystem::FaultyFileSystem(text::FileSystem& inner) : inner_(&inner) {}
 
 FaultyFileSystem::~FaultyFileSystem() = default;
 
@@ -134,18 +129,10 @@ void FaultyFileSystem::Count(Counts& counts, std::string_view name) {
 }
 
 std::unique_ptr<File> FaultyFileSystem::Wrap(std::unique_ptr<File> file, std::string_view name) {
-  PullInnerFailures();
   if (!file) return nullptr;
   auto it = read_failures_.find(name);
   int read_error = it == read_failures_.end() ? 0 : it->second;
   return std::make_unique<FaultyFile>(this, std::move(file), read_error);
-}
-
-void FaultyFileSystem::PullInnerFailures() {
-  const auto& failures = inner_->write_failures();
-  for (; inner_failures_seen_ < failures.size(); ++inner_failures_seen_) {
-    NoteWriteFailure(failures[inner_failures_seen_].name, failures[inner_failures_seen_].status);
-  }
 }
 
 bool FaultyFileSystem::IsFile(std::string_view name) { return inner_->IsFile(name); }
@@ -171,9 +158,7 @@ std::unique_ptr<File> FaultyFileSystem::OpenReadWrite(std::string_view name, Sta
 std::unique_ptr<File> FaultyFileSystem::Create(std::string_view name, Status* status) {
   Count(creates_, name);
   if (auto error = Take(create_failures_, name)) {
-    Status failed = Status::Error("create error", *error);
-    NoteWriteFailure(std::string(name), failed);
-    if (status) *status = failed;
+    if (status) *status = Status::Error("create error", *error);
     return nullptr;
   }
   return Wrap(inner_->Create(name, status), name);

@@ -18,10 +18,8 @@
 //
 // A failure that is made up here looks to the code under test exactly like
 // a real one: the call returns nullptr (with the status and its errno), a
-// read or write returns fewer bytes and File::status() tells why, and write
-// failures are noted in write_failures() as the POSIX file system notes
-// them (a failed create, a failed or short write).  Real failures of the
-// wrapped file system are noted there too.
+// read or write returns fewer bytes and File::status() tells why.  (A
+// text::RecordingFileSystem above it notes them as write failures.)
 //
 // Counters tell how often a name was asked for, e.g. how often the code
 // tried to create a file before it gave up.
@@ -44,6 +42,8 @@ class FaultyFileSystem final : public text::FileSystem {
   FaultyFileSystem();
   // Wraps another one (kept alive by this object).
   explicit FaultyFileSystem(std::unique_ptr<text::FileSystem> inner);
+  // Wraps another one that outlives this object.
+  explicit FaultyFileSystem(text::FileSystem& inner);
   ~FaultyFileSystem() override;
 
   // Create(name) fails with os_error; times < 0: always, else only the
@@ -70,6 +70,7 @@ class FaultyFileSystem final : public text::FileSystem {
   std::unique_ptr<text::File> OpenReadWrite(std::string_view name, text::Status* status) override;
   std::unique_ptr<text::File> Create(std::string_view name, text::Status* status) override;
   text::Status Remove(std::string_view name) override;
+  text::CalendarDate Today() override { return inner_->Today(); }
 
  private:
   class FaultyFile;
@@ -84,12 +85,8 @@ class FaultyFileSystem final : public text::FileSystem {
   static std::optional<int> Take(Plans& plans, std::string_view name);
   static void Count(Counts& counts, std::string_view name);
   std::unique_ptr<text::File> Wrap(std::unique_ptr<text::File> file, std::string_view name);
-  // Copies the write failures that the wrapped file system has noted since
-  // the last call into this one's list.
-  void PullInnerFailures();
-
-  std::unique_ptr<text::FileSystem> inner_;
-  size_t inner_failures_seen_ = 0;
+  std::unique_ptr<text::FileSystem> owned_;
+  text::FileSystem* inner_;
   Plans create_failures_, open_failures_, remove_failures_;
   std::map<std::string, int, std::less<>> read_failures_;
   std::optional<uint64_t> write_budget_;

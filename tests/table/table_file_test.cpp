@@ -29,14 +29,14 @@ uint32_t U32(const std::string& b, size_t at) { return U16(b, at) | U16(b, at + 
 
 TEST(TableFile, NewTableIsHeaderDescriptorsAndEndOfData) {
   ScratchDir dir;
-  auto fs = text::NewPosixFileSystem();
+  auto fs = text::NewPosixFileSystem(text::CalendarDate{2026, 12, 20});
   auto table = MustCreate(
       *fs, "t", Fields({{"NR", 'C', 10, 0, 0}, {"LINE", 'C', 7690, 0, 0}, {"YEAR", 'N', 4, 0, 0}}));
   ASSERT_TRUE(table->Close().ok());
   std::string b = ReadFile("t.dbf");
   ASSERT_EQ(b.size(), 131u);  // 32 + 3 * 32 + 2, then 0x1A
   EXPECT_EQ(static_cast<uint8_t>(b[0]), 0x03);
-  EXPECT_GE(static_cast<uint8_t>(b[1]), 100);  // years since 1900
+  EXPECT_EQ(b.substr(1, 3), "\x7e\x0c\x14");  // 2026 - 1900, 12, 20
   EXPECT_EQ(U32(b, 4), 0u);
   EXPECT_EQ(U16(b, 8), 130u);
   EXPECT_EQ(U16(b, 10), 1u + 10 + 7690 + 4);
@@ -50,6 +50,30 @@ TEST(TableFile, NewTableIsHeaderDescriptorsAndEndOfData) {
   EXPECT_EQ(b[128], 0x0D);
   EXPECT_EQ(b[129], 0x00);
   EXPECT_EQ(b[130], 0x1A);
+}
+
+// The header's date is the file system's day, when the table is made and
+// when its header is written again on closing.
+TEST(TableFile, HeaderDateIsTheFileSystemsDay) {
+  struct Case {
+    text::CalendarDate date;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {{1999, 12, 31}, "\x63\x0c\x1f"},
+      {{2000, 1, 1}, "\x64\x01\x01"},
+      {{2155, 6, 9}, "\xff\x06\x09"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date.year);
+    ScratchDir dir;
+    auto fs = text::NewPosixFileSystem(c.date);
+    auto table = MustCreate(*fs, "t", Fields({{"A", 'C', 3, 0, 0}}));
+    EXPECT_EQ(ReadFile("t.dbf").substr(1, 3), c.bytes);
+    table->AppendRow(" abc");
+    ASSERT_TRUE(table->Close().ok());
+    EXPECT_EQ(ReadFile("t.dbf").substr(1, 3), c.bytes);
+  }
 }
 
 TEST(TableFile, RecordsFollowTheHeaderAndTheEndMarkMovesBehindThem) {

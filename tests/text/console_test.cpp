@@ -56,10 +56,11 @@ class ConsoleTest : public ::testing::Test {
 
   std::string dir_;
   test_support::FaultyFileSystem fs_;
+  RecordingFileSystem recorded_{fs_};
   Settings settings_;
   ScriptedOperator operator_;
   std::ostringstream out_;
-  Console console_{fs_, settings_, operator_, out_};
+  Console console_{recorded_, settings_, operator_, out_};
 };
 
 TEST_F(ConsoleTest, EchoFileGetsTheLineEndBeforeEachLineAndEndsWith1A) {
@@ -292,7 +293,7 @@ TEST_F(ConsoleTest, AFailedEchoWriteIsIgnored) {
   console_.SET(19, "");
   EXPECT_EQ(Get("temp.txt"), "\r\na");
   EXPECT_EQ(out_.str(), "abcdef\ng\n");
-  EXPECT_FALSE(fs_.write_failures().empty());
+  EXPECT_FALSE(recorded_.write_failures().empty());
 }
 
 }  // namespace

@@ -142,17 +142,52 @@ TEST_F(TextFilesTest, WriteCounts) {
 
 // A write of nothing marks the handle's position as the end of the file.
 // Only a second handle on the same file can be behind its end.
-TEST_F(TextFilesTest, AnEmptyWriteEndsTheFileAtThePosition) {
+// A create makes a new file under the name: a handle of the file it
+// replaced writes on into that file, never into the new one.  A write of
+// nothing changes nothing.
+TEST_F(TextFilesTest, ASecondCreateGivesANewFile) {
   int first = files_.FCREATE(Path("out.txt"));
+  files_.FWRITE(first, "abcdef");
   int second = files_.FCREATE(Path("out.txt"));
   ASSERT_NE(first, second);
-  files_.FWRITE(first, "abcdef");
+  files_.FWRITE(first, "ghi");
   files_.FWRITE(second, "XY");
-  EXPECT_EQ(Get("out.txt"), "XYcdef");
+  EXPECT_EQ(Get("out.txt"), "XY");
   EXPECT_EQ(files_.FWRITE(second, "zz", 0), 0);
   EXPECT_EQ(Get("out.txt"), "XY");
   files_.FCLOSE(first);
   files_.FCLOSE(second);
+}
+
+// A create never writes through a name that exists: a link under it is
+// replaced by a new file and what it pointed to keeps its bytes; a
+// directory or FIFO under it makes the create fail and stays.
+TEST_F(TextFilesTest, CreateNeverWritesThroughAName) {
+  enum class Kind { kSymlink, kHardLink, kDanglingLink, kDirectory, kFifo };
+  for (Kind kind :
+       {Kind::kSymlink, Kind::kHardLink, Kind::kDanglingLink, Kind::kDirectory, Kind::kFifo}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    fs::remove_all(Path("out.txt"));
+    fs::remove_all(Path("victim"));
+    Put("victim", "victim");
+    if (kind == Kind::kSymlink) fs::create_symlink(Path("victim"), Path("out.txt"));
+    if (kind == Kind::kHardLink) fs::create_hard_link(Path("victim"), Path("out.txt"));
+    if (kind == Kind::kDanglingLink) fs::create_symlink(Path("nowhere"), Path("out.txt"));
+    if (kind == Kind::kDirectory) fs::create_directory(Path("out.txt"));
+    if (kind == Kind::kFifo) {
+      ASSERT_EQ(::mkfifo(Path("out.txt").c_str(), 0644), 0);
+    }
+    int h = files_.FCREATE(Path("out.txt"));
+    const bool special = kind == Kind::kDirectory || kind == Kind::kFifo;
+    EXPECT_EQ(h == -1, special);
+    files_.FWRITE(h, "new");
+    files_.FCLOSE(h);
+    EXPECT_EQ(Get("victim"), "victim");
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+    if (special) continue;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path("out.txt"))));
+    EXPECT_EQ(Get("out.txt"), "new");
+  }
 }
 
 TEST_F(TextFilesTest, CreateTruncatesAnExistingFile) {
@@ -199,7 +234,8 @@ TEST_F(TextFilesTest, HandlesAreDistinctAndDieWithClose) {
 // keeps the failure for the end of the run.
 TEST_F(TextFilesTest, AShortWriteGivesTheBytesWritten) {
   test_support::FaultyFileSystem faulty;
-  TextFiles files(faulty);
+  RecordingFileSystem recorded(faulty);
+  TextFiles files(recorded);
   int h = files.FCREATE(Path("out.txt"));
   faulty.SetWriteBudget(5);
   EXPECT_EQ(files.FWRITE(h, "abc"), 3);
@@ -207,9 +243,10 @@ TEST_F(TextFilesTest, AShortWriteGivesTheBytesWritten) {
   EXPECT_EQ(files.FWRITE(h, "ijk"), 0);
   EXPECT_TRUE(files.FCLOSE(h));
   EXPECT_EQ(Get("out.txt"), "abcde");
-  ASSERT_EQ(faulty.write_failures().size(), 1u);
-  EXPECT_EQ(faulty.write_failures()[0].name, Path("out.txt"));
-  EXPECT_EQ(faulty.write_failures()[0].status.os_error(), ENOSPC);
+  const auto failures = recorded.write_failures();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].name, Path("out.txt"));
+  EXPECT_EQ(failures[0].status.os_error(), ENOSPC);
 }
 
 TEST_F(TextFilesTest, AFileThatCannotBeReadReadsAsEmpty) {

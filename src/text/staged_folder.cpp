@@ -1,0 +1,404 @@
+#include "text/staged_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace patdb::text {
+
+namespace {
+
+// The commit record, and the name it is written under before it counts.
+// Staged names never begin with a dot, so these cannot be outputs.
+constexpr const char* kRecord = ".commit";
+constexpr const char* kRecordDraft = ".commit.new";
+constexpr std::string_view kRecordHead = "patdb commit\n";
+constexpr std::string_view kRecordEnd = "end\n";
+
+// A name the run may stage: one plain entry of the folder.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name[0] != '.' && name.find('/') == std::string_view::npos;
+}
+
+Status SystemError(const std::string& what, int error) { return Status::IoError(what, error); }
+
+EntryKind KindAt(int directory, const std::string& name) {
+  struct stat st;
+  if (::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return EntryKind::kMissing;
+  if (S_ISREG(st.st_mode)) return EntryKind::kFile;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  return EntryKind::kOther;
+}
+
+Status SyncAt(int directory, const std::string& name) {
+  int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return SystemError("sync " + name, errno);
+  int failed = ::fsync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  return failed ? SystemError("sync " + name, failed) : Status::Ok();
+}
+
+struct Record {
+  std::vector<std::string> renames, removes;
+};
+
+std::string Encode(const Record& record) {
+  std::string text(kRecordHead);
+  for (const std::string& name : record.removes) text += "remove " + name + "\n";
+  for (const std::string& name : record.renames) text += "rename " + name + "\n";
+  text += kRecordEnd;
+  return text;
+}
+
+// The commit record of a staging folder; nullopt when there is none (or
+// only a draft, which never counted).  A record that does not read as one
+// is an error: it was complete when it was put there.
+std::optional<Record> ReadRecord(int staging, Status* status) {
+  int fd = ::openat(staging, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) *status = SystemError("read the commit record", errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  Record record;
+  bool whole = text.rfind(kRecordHead, 0) == 0;
+  size_t at = kRecordHead.size();
+  while (whole && at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line + "\n" == kRecordEnd) {
+      if (at == text.size()) return record;
+      break;
+    }
+    std::string name = line.substr(line.find(' ') + 1);
+    if (line.rfind("rename ", 0) == 0 && IsPlainName(name)) {
+      record.renames.push_back(name);
+    } else if (line.rfind("remove ", 0) == 0 && IsPlainName(name)) {
+      record.removes.push_back(name);
+    } else {
+      break;
+    }
+  }
+  *status = Status::Corruption("the commit record of an interrupted run is damaged");
+  return std::nullopt;
+}
+
+// Puts a recorded commit in place.  Each step can be done again: a name
+// already renamed is missing from the staging folder, a name already
+// removed from the folder.
+Status RollForward(int folder, int staging, const Record& record,
+                   const std::function<void(std::string_view)>& step) {
+  for (const std::string& name : record.removes) {
+    if (step) step("remove " + name);
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+      return SystemError("remove " + name, errno);
+    }
+  }
+  for (const std::string& name : record.renames) {
+    EntryKind kind = KindAt(staging, name);
+    if (kind == EntryKind::kMissing) continue;
+    if (kind != EntryKind::kFile) return SystemError("put " + name + " in place", EINVAL);
+    if (step) step("rename " + name);
+    if (::renameat(staging, name.c_str(), folder, name.c_str()) != 0) {
+      return SystemError("put " + name + " in place", errno);
+    }
+  }
+  if (step) step("done");
+  if (::fsync(folder) != 0) return SystemError("sync the folder", errno);
+  return Status::Ok();
+}
+
+// Empties the staging folder and removes it.
+Status DropStaging(int folder, int staging) {
+  int listing = ::dup(staging);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (dir == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return SystemError("list the staging folder", errno);
+  }
+  std::vector<std::string> names;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    if (::unlinkat(staging, name.c_str(), 0) != 0 && errno != ENOENT) {
+      return SystemError("remove " + std::string(kStagingFolder) + "/" + name, errno);
+    }
+  }
+  if (::unlinkat(folder, std::string(kStagingFolder).c_str(), AT_REMOVEDIR) != 0 &&
+      errno != ENOENT) {
+    return SystemError("remove " + std::string(kStagingFolder), errno);
+  }
+  return Status::Ok();
+}
+
+// A staging folder left by an interrupted run: completed when it holds a
+// commit record, dropped otherwise.  Only a real folder of this user is
+// touched; anything else under the name is an error for the user to look at.
+Status Recover(int folder, Recovery* recovery) {
+  int staging = ::openat(folder, std::string(kStagingFolder).c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (staging < 0) {
+    if (errno == ENOENT) return Status::Ok();
+    return SystemError(std::string(kStagingFolder) + " is not a staging folder of patdb", errno);
+  }
+  struct stat st;
+  Status status;
+  if (::fstat(staging, &st) != 0 || st.st_uid != ::geteuid()) {
+    status = SystemError(std::string(kStagingFolder) + " belongs to another user", EPERM);
+  } else if (std::optional<Record> record = ReadRecord(staging, &status)) {
+    status = RollForward(folder, staging, *record, nullptr);
+    *recovery = Recovery::kRolledForward;
+  } else if (status.ok()) {
+    *recovery = Recovery::kRolledBack;
+  }
+  if (status.ok()) status = DropStaging(folder, staging);
+  ::close(staging);
+  return status;
+}
+
+}  // namespace
+
+// The run's view of the folder, over one file system for the folder and
+// one for the staging folder.
+class StagedFolder::View final : public FileSystem {
+ public:
+  explicit View(StagedFolder& owner)
+      : owner_(owner),
+        folder_(NewPosixFileSystemAt(owner.folder_, owner.options_.date)),
+        staging_(NewPosixFileSystemAt(owner.staging_, owner.options_.date)) {}
+
+  bool IsFile(std::string_view name) override {
+    if (owner_.options_.safe_point) owner_.options_.safe_point();
+    FileSystem* holder = Holder(name);
+    return holder != nullptr && holder->IsFile(name);
+  }
+
+  std::unique_ptr<File> OpenRead(std::string_view name, Status* status) override {
+    FileSystem* holder = Holder(name);
+    return holder ? holder->OpenRead(name, status) : Fail("open error", ENOENT, status);
+  }
+
+  // Only a file of the run's own is written: what the folder held before
+  // the run stays as it was until the commit replaces it whole.
+  std::unique_ptr<File> OpenReadWrite(std::string_view name, Status* status) override {
+    FileSystem* holder = Holder(name);
+    if (holder == staging_.get()) return holder->OpenReadWrite(name, status);
+    return Fail("open error", holder ? EACCES : ENOENT, status);
+  }
+
+  std::unique_ptr<File> Create(std::string_view name, Status* status) override {
+    const std::string key(name);
+    if (!IsPlainName(name)) return Fail("create error", EINVAL, status);
+    EntryKind kind = owner_.Kind(name);
+    if (kind == EntryKind::kDirectory) return Fail("create error", EISDIR, status);
+    if (kind == EntryKind::kOther) return Fail("create error", EEXIST, status);
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_ptr<File> file = staging_->Create(name, status);
+    if (file) {
+      staged_.insert(key);
+      erased_.erase(key);
+    }
+    return file;
+  }
+
+  Status Remove(std::string_view name) override {
+    const std::string key(name);
+    std::lock_guard<std::mutex> lock(mutex_);
+    bool removed = false;
+    if (staged_.count(key) > 0) {
+      Status status = staging_->Remove(name);
+      if (!status.ok()) return status;
+      staged_.erase(key);
+      removed = true;
+    }
+    EntryKind kind = erased_.count(key) > 0 ? EntryKind::kMissing : owner_.Kind(name);
+    if (kind == EntryKind::kDirectory) return Status::IoError("erase error", EISDIR);
+    if (kind != EntryKind::kMissing) {
+      erased_.insert(key);
+      removed = true;
+    }
+    return removed ? Status::Ok() : Status::NotFound("erase error", ENOENT);
+  }
+
+  CalendarDate Today() override { return folder_->Today(); }
+
+  Record Pending() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {{staged_.begin(), staged_.end()}, {erased_.begin(), erased_.end()}};
+  }
+
+ private:
+  // Where the run finds the name: its own file in the staging folder, the
+  // folder's, or none (nullptr) when the run removed it.
+  FileSystem* Holder(std::string_view name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (staged_.count(name) > 0) return staging_.get();
+    if (erased_.count(name) > 0) return nullptr;
+    return folder_.get();
+  }
+  static std::unique_ptr<File> Fail(const char* what, int error, Status* status) {
+    if (status)
+      *status = error == ENOENT ? Status::NotFound(what, error) : Status::IoError(what, error);
+    return nullptr;
+  }
+
+  StagedFolder& owner_;
+  std::unique_ptr<FileSystem> folder_, staging_;
+  std::mutex mutex_;
+  std::set<std::string, std::less<>> staged_, erased_;
+};
+
+std::unique_ptr<StagedFolder> StagedFolder::Open(Options options, Failure* failure,
+                                                 Status* status) {
+  int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    *failure = Failure::kOther;
+    *status = SystemError("open the folder", errno);
+    return nullptr;
+  }
+  auto fail = [&](Failure why, Status reason) {
+    ::close(folder);
+    *failure = why;
+    *status = std::move(reason);
+    return nullptr;
+  };
+  // The lock is on the folder itself, so that no lock file is left in it;
+  // it goes with the descriptor, also when the process is killed.
+  Status unlocked;
+  while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return fail(Failure::kBusy, SystemError("lock the folder", errno));
+    // A file system that has no locks (some network ones) still gets its
+    // run, with a warning.
+    unlocked = SystemError("lock the folder", errno);
+    break;
+  }
+  Recovery recovery = Recovery::kNone;
+  Status recovered = Recover(folder, &recovery);
+  if (!recovered.ok()) return fail(Failure::kRecovery, recovered);
+  if (::mkdirat(folder, std::string(kStagingFolder).c_str(), 0700) != 0) {
+    return fail(Failure::kNotWritable, SystemError("make the staging folder", errno));
+  }
+  int staging = ::openat(folder, std::string(kStagingFolder).c_str(),
+                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (staging < 0)
+    return fail(Failure::kNotWritable, SystemError("open the staging folder", errno));
+  std::unique_ptr<StagedFolder> staged(new StagedFolder(folder, staging, std::move(options)));
+  staged->recovery_ = recovery;
+  staged->lock_failure_ = unlocked;
+  *status = Status::Ok();
+  return staged;
+}
+
+StagedFolder::StagedFolder(int folder, int staging, Options options)
+    : folder_(folder), staging_(staging), options_(std::move(options)) {
+  view_ = std::make_unique<View>(*this);
+}
+
+StagedFolder::~StagedFolder() {
+  Discard();
+  // The descriptors stay open as long as the view may use them, so that
+  // their numbers cannot come to mean another file.
+  view_.reset();
+  ::close(staging_);
+  ::close(folder_);  // releases the lock
+}
+
+FileSystem& StagedFolder::files() { return *view_; }
+
+EntryKind StagedFolder::Kind(std::string_view name) const {
+  return KindAt(folder_, std::string(name));
+}
+
+Status StagedFolder::Commit() {
+  if (finished_) return Status::IoError("commit", EBADF);
+  const auto& step = options_.commit_step;
+  Record record = view_->Pending();
+  // What would stop a rename half-way is found before anything changes.
+  Status replaceable = CheckReplaceable(record.renames, record.removes);
+  if (!replaceable.ok()) return replaceable;
+  // Every staged file durable first, so that no rename can put a file in
+  // place whose bytes a crash would lose.
+  if (step) step("sync");
+  Status synced = SyncStaged(record.renames);
+  if (!synced.ok()) return synced;
+  // The record counts once it is under its name, whole and durable.
+  if (step) step("record");
+  const std::string text = Encode(record);
+  int fd =
+      ::openat(staging_, kRecordDraft, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return SystemError("write the commit record", errno);
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                 ::fsync(fd) == 0;
+  int error = errno;
+  ::close(fd);
+  if (!written) return SystemError("write the commit record", error);
+  if (::renameat(staging_, kRecordDraft, staging_, kRecord) != 0 || ::fsync(staging_) != 0) {
+    return SystemError("write the commit record", errno);
+  }
+  // From here on the staging folder is the record of a commit: it is
+  // never dropped, but completed, by this run or by the next one.
+  committing_ = true;
+  Status status = RollForward(folder_, staging_, record, step);
+  if (!status.ok()) return status;
+  finished_ = true;
+  return DropStaging(folder_, staging_);
+}
+
+Status StagedFolder::CheckReplaceable(const std::vector<std::string>& renames,
+                                      const std::vector<std::string>& removes) const {
+  struct stat folder;
+  if (::fstat(folder_, &folder) != 0) return SystemError("look at the folder", errno);
+  // In a folder with the sticky bit only the owner of an entry (or of the
+  // folder) may replace it.
+  const bool sticky =
+      (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid() && ::geteuid() != 0;
+  std::vector<std::string> names = renames;
+  names.insert(names.end(), removes.begin(), removes.end());
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) return SystemError("replace " + name, EISDIR);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return SystemError("replace " + name, EEXIST);
+    if (sticky && st.st_uid != ::geteuid()) return SystemError("replace " + name, EPERM);
+  }
+  return Status::Ok();
+}
+
+Status StagedFolder::SyncStaged(const std::vector<std::string>& names) const {
+  // One fsync a file: most of its cost is writing the bytes out, which a
+  // sync of the whole file system would not save (measured).
+  for (const std::string& name : names) {
+    Status synced = SyncAt(staging_, name);
+    if (!synced.ok()) return synced;
+  }
+  return Status::Ok();
+}
+
+void StagedFolder::Discard() {
+  if (finished_) return;
+  finished_ = true;
+  if (!committing_) DropStaging(folder_, staging_);
+}
+
+}  // namespace patdb::text

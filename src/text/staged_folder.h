@@ -1,0 +1,109 @@
+// One run's hold on its folder: the files it writes are staged and put in
+// place together when the run has completed, so that the folder holds
+// either the previous complete set of files or the new one.
+//
+//   Open      locks the folder (flock on the folder itself: one run at a
+//             time), finishes or discards what an interrupted run left,
+//             and makes an empty staging folder `.patdb-staging` inside.
+//   files()   the run's view of the folder: a Create goes into the staging
+//             folder; reads find the run's own files there first, then the
+//             folder's; a name the run removed is gone for it.  A file the
+//             run did not write itself is only ever read.
+//   Commit    makes every staged file durable, writes the commit record
+//             (the names to put in place and the names to remove) and
+//             makes it durable, then renames the files over their names,
+//             removes the removed names, and drops the staging folder.
+//   Discard   drops the staging folder; the folder is as it was.
+//
+// A kill at any moment leaves a staging folder behind.  With a commit
+// record in it the next Open completes the commit (rolls it forward);
+// without one it drops the staged files (rolls back).  Either way it does
+// so before the next run writes anything.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/file_system.h"
+#include "text/status.h"
+
+namespace patdb::text {
+
+inline constexpr std::string_view kStagingFolder = ".patdb-staging";
+
+// What kind of entry a name is in the folder (not following a link).
+enum class EntryKind { kMissing, kFile, kLink, kDirectory, kOther };
+
+// How Open found the folder.
+enum class Recovery { kNone, kRolledForward, kRolledBack };
+
+class StagedFolder {
+ public:
+  struct Options {
+    // Today's date for the tables; the clock's when unset.
+    std::optional<CalendarDate> date;
+    // Called at the points where the run may stop (each IsFile of the
+    // view, which the page loops ask once a page); throws to stop.
+    std::function<void()> safe_point;
+    // Called before each step of a commit with the step's name ("sync",
+    // "record", "rename NAME", "remove NAME", "done"), so that a test can
+    // stop the process there.
+    std::function<void(std::string_view)> commit_step;
+  };
+
+  // Why Open failed.
+  enum class Failure {
+    kBusy,         // another run holds the folder's lock
+    kNotWritable,  // the staging folder cannot be made (no permission, read-only)
+    kRecovery,     // what an interrupted run left cannot be completed or dropped
+    kOther,        // the folder cannot be opened or locked
+  };
+
+  // Opens the working directory.  On failure nullptr, *failure and *status
+  // say why.
+  static std::unique_ptr<StagedFolder> Open(Options options, Failure* failure, Status* status);
+  ~StagedFolder();  // discards what is not committed and releases the lock
+  StagedFolder(const StagedFolder&) = delete;
+  StagedFolder& operator=(const StagedFolder&) = delete;
+
+  Recovery recovery() const { return recovery_; }
+  // Why the folder could not be locked, where its file system has no locks
+  // (the run goes on); ok when it is locked.
+  const Status& lock_failure() const { return lock_failure_; }
+  FileSystem& files();
+  // The kind of entry that a name is in the folder itself.
+  EntryKind Kind(std::string_view name) const;
+
+  // Puts the staged files in place.  A failure after the commit record was
+  // written (commit_begun()) leaves the record for the next Open to
+  // complete; a failure before leaves the folder as it was.
+  Status Commit();
+  bool commit_begun() const { return committing_; }
+  // Drops what is staged (not a commit that has begun).
+  void Discard();
+
+ private:
+  class View;
+  StagedFolder(int folder, int staging, Options options);
+  // Fails when a name to replace or remove is a directory or special
+  // file, or one that the sticky bit keeps for another user.
+  Status CheckReplaceable(const std::vector<std::string>& renames,
+                          const std::vector<std::string>& removes) const;
+  // Makes the staged files durable.
+  Status SyncStaged(const std::vector<std::string>& names) const;
+
+  int folder_;
+  int staging_;
+  Options options_;
+  Recovery recovery_ = Recovery::kNone;
+  Status lock_failure_;
+  bool committing_ = false;  // the commit record is written
+  bool finished_ = false;    // committed or discarded
+  std::unique_ptr<View> view_;
+};
+
+}  // namespace patdb::text

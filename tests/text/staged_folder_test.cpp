@@ -1,0 +1,167 @@
+// The staged view of a folder, its commit, and what the next Open does
+// with what an interrupted run left.
+#include "text/staged_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/scratch.h"
+
+namespace patdb::text {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+std::unique_ptr<StagedFolder> MustOpen() {
+  StagedFolder::Failure failure{};
+  Status status;
+  std::unique_ptr<StagedFolder> folder = StagedFolder::Open({}, &failure, &status);
+  EXPECT_TRUE(folder) << status.ToString();
+  return folder;
+}
+
+std::string ReadAll(FileSystem& files, const std::string& name) {
+  Status status;
+  std::unique_ptr<File> file = files.OpenRead(name, &status);
+  if (!file) return "<" + status.ToString() + ">";
+  std::string bytes(file->Size(), '\0');
+  file->Read(bytes.data(), bytes.size());
+  return bytes;
+}
+
+void Put(FileSystem& files, const std::string& name, const std::string& bytes) {
+  Status status;
+  std::unique_ptr<File> file = files.Create(name, &status);
+  ASSERT_TRUE(file) << status.ToString();
+  file->Write(bytes.data(), bytes.size());
+  ASSERT_TRUE(file->Close().ok());
+}
+
+// The run sees its own files first, the folder's otherwise, and not what
+// it removed; the folder itself changes only at the commit.
+TEST(StagedFolder, ViewAndCommit) {
+  test_support::ScratchDir dir;
+  WriteFile("a.txt", "old");
+  WriteFile("b.txt", "kept");
+  WriteFile("gone.txt", "x");
+  auto folder = MustOpen();
+  ASSERT_TRUE(folder);
+  FileSystem& files = folder->files();
+  Put(files, "a.txt", "new");
+  EXPECT_EQ(ReadAll(files, "a.txt"), "new");
+  EXPECT_EQ(ReadAll(files, "b.txt"), "kept");
+  Status status;
+  EXPECT_FALSE(files.OpenReadWrite("b.txt", &status)) << "a file the run did not write";
+  EXPECT_EQ(status.os_error(), EACCES);
+  EXPECT_TRUE(files.Remove("gone.txt").ok());
+  EXPECT_FALSE(files.IsFile("gone.txt"));
+  EXPECT_FALSE(files.Remove("gone.txt").ok());
+  Put(files, "made.txt", "1");
+  EXPECT_TRUE(files.Remove("made.txt").ok());
+  EXPECT_FALSE(files.IsFile("made.txt"));
+  EXPECT_FALSE(files.Create(".hidden", &status));
+  EXPECT_EQ(ReadFile("a.txt"), "old");
+  EXPECT_TRUE(fs::exists("gone.txt"));
+
+  ASSERT_TRUE(folder->Commit().ok());
+  EXPECT_EQ(ReadFile("a.txt"), "new");
+  EXPECT_EQ(ReadFile("b.txt"), "kept");
+  EXPECT_FALSE(fs::exists("gone.txt"));
+  EXPECT_FALSE(fs::exists("made.txt"));
+  EXPECT_FALSE(fs::exists(kStagingFolder));
+}
+
+// Without a commit the folder stays as it was and the staging folder goes.
+TEST(StagedFolder, DiscardLeavesTheFolder) {
+  test_support::ScratchDir dir;
+  WriteFile("a.txt", "old");
+  {
+    auto folder = MustOpen();
+    ASSERT_TRUE(folder);
+    Put(folder->files(), "a.txt", "new");
+    EXPECT_TRUE(folder->files().Remove("a.txt").ok());
+  }
+  EXPECT_EQ(ReadFile("a.txt"), "old");
+  EXPECT_FALSE(fs::exists(kStagingFolder));
+}
+
+// What the next Open does with a staging folder left behind.
+TEST(StagedFolder, RecoveryOfWhatAKillLeft) {
+  struct Case {
+    const char* what;
+    std::string record;  // "" for none
+    bool link = false;   // the staging folder's name is a link to another folder
+    Recovery recovery = Recovery::kNone;
+    bool fails = false;
+    std::string a, b;  // a.txt and b.txt afterwards ("" when gone)
+  };
+  const Case cases[] = {
+      {"no record", "", false, Recovery::kRolledBack, false, "old", "b"},
+      {"a record", "patdb commit\nremove b.txt\nrename a.txt\nend\n", false,
+       Recovery::kRolledForward, false, "new", ""},
+      {"a cut record", "patdb commit\nremove b.txt\nrena", false, Recovery::kNone, true, "old",
+       "b"},
+      {"a link", "", true, Recovery::kNone, true, "old", "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDir dir;
+    WriteFile("a.txt", "old");
+    WriteFile("b.txt", "b");
+    const fs::path staging = c.link ? fs::path("elsewhere") : fs::path(kStagingFolder);
+    fs::create_directory(staging);
+    if (c.link) fs::create_directory_symlink("elsewhere", kStagingFolder);
+    WriteFile((staging / "a.txt").string(), "new");
+    if (!c.record.empty()) WriteFile((staging / ".commit").string(), c.record);
+
+    StagedFolder::Failure failure{};
+    Status status;
+    auto folder = StagedFolder::Open({}, &failure, &status);
+    EXPECT_EQ(!folder, c.fails) << status.ToString();
+    if (folder) {
+      EXPECT_EQ(folder->recovery(), c.recovery);
+    } else {
+      EXPECT_EQ(failure, StagedFolder::Failure::kRecovery);
+      EXPECT_EQ(ReadFile((staging / "a.txt").string()), "new") << "left for the user";
+    }
+    EXPECT_EQ(ReadFile("a.txt"), c.a);
+    EXPECT_EQ(fs::exists("b.txt") ? ReadFile("b.txt") : "", c.b);
+  }
+}
+
+// Several threads at once create, write and read back through the view.
+TEST(StagedFolder, ViewServesSeveralThreads) {
+  test_support::ScratchDir dir;
+  auto folder = MustOpen();
+  ASSERT_TRUE(folder);
+  constexpr int kThreads = 8, kFiles = 40;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < kFiles; ++k) {
+        const std::string name = "f" + std::to_string(t) + "_" + std::to_string(k) + ".txt";
+        Put(folder->files(), name, name);
+        EXPECT_EQ(ReadAll(folder->files(), name), name);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_TRUE(folder->Commit().ok());
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    found += ReadFile(entry.path().string()) == entry.path().filename().string();
+  }
+  EXPECT_EQ(found, kThreads * kFiles);
+}
+
+}  // namespace
+}  // namespace patdb::text
