@@ -10,7 +10,9 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "export/export.h"
 #include "run/run.h"
 #include "run/run_state.h"
 #include "text/file_system.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: patdb [-C DIR | --directory DIR]\n"
+    "       patdb export sqlite FILE [-C DIR]\n"
+    "       patdb export csv OUTDIR [-C DIR]\n"
     "       patdb --help | --version\n"
     "\n"
     "Reads the saved patent pages r1.htm, r2.htm, ... of the working directory\n"
@@ -39,7 +43,10 @@ constexpr const char* kUsage =
     "Options:\n"
     "  -C DIR, --directory DIR   run in DIR as if started there\n"
     "  --help                    show this text\n"
-    "  --version                 show the version\n";
+    "  --version                 show the version\n"
+    "\n"
+    "patdb export writes the tables of a finished run as one SQLite database or\n"
+    "as UTF-8 CSV files (patdb export --help tells more).\n";
 
 int UsageError(const std::string& message) {
   std::cerr << "patdb: " << message << '\n' << kUsage;
@@ -49,6 +56,10 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "export") {
+    return patdb::exporter::RunExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                      std::cerr);
+  }
   std::string directory;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
