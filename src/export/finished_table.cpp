@@ -166,7 +166,7 @@ text::Status CheckHeader(text::FileSystem& fs, const std::string& name, Header* 
       end != dbf::kEndOfData) {
     return text::Status::Error(name + ": " + std::to_string(length - records_end) +
                                " bytes behind the " + std::to_string(header->count) +
-                               " records its header announces");
+                               " records its header announces, where one end mark belongs");
   }
   return text::Status::Ok();
 }
@@ -341,9 +341,9 @@ bool FinishedTable::ReadCell(std::string_view row, size_t field_index, Cell* cel
   std::from_chars(stored.data(), stored.data() + stored.size(), block);
   std::string where = "field " + field.name + " points to memo block " + std::string(stored);
   if (block == 0 || block >= memo.next_free || block * dbf::kMemoBlockSize >= memo.size) {
-    return Damaged(where + ", which " + memo.name + " does not hold (it has " +
-                   std::to_string(memo.size / dbf::kMemoBlockSize) + " blocks, next free " +
-                   std::to_string(memo.next_free) + ")");
+    return Damaged(where + ", which " + memo.name + " does not hold (its next free block is " +
+                   std::to_string(memo.next_free) + ", its length " + std::to_string(memo.size) +
+                   " bytes)");
   }
   std::string text = impl_->table->ReadMemo(static_cast<uint32_t>(block));
   if (block * dbf::kMemoBlockSize + text.size() >= memo.size) {
