@@ -171,8 +171,11 @@ class Database {
   }
 
   text::Status Failed(const std::string& what) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    return text::Status::Error(what + " " + path_ + ": " + message);
+    if (!db_) return text::Status::Error(what + " " + path_ + ": out of memory");
+    // The system's reason, when there is one, says more than SQLite's
+    // "disk I/O error".
+    return text::Status::Error(what + " " + path_ + ": " + sqlite3_errmsg(db_),
+                               sqlite3_system_errno(db_));
   }
 
   std::string path_;

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""The export read back, against what dbfread reads from the dBase tables.
+
+For every end-to-end case (tests/e2e/cases/*/input), for the example pages
+and, when it exists, for the folder of real pages ../shared/pages: the
+program runs in a scratch copy, then `patdb export sqlite` and `patdb
+export csv`.  Every value of every record of the seven tables, read back
+from the SQLite file (Python's sqlite3) and from the CSV files (Python's
+csv), must equal what dbfread reads from the dBase tables and their memo
+files after the latin-1 decoding; the database must pass SQLite's own
+integrity and foreign-key checks and its table `source` must name the
+pages.  Then the failures, through the command line: a table missing, cut
+short or with a wrong header, and a disk that fills up, each exit 1 with
+a message naming the file and leave no output file (an earlier one stays
+as it was).
+
+Exit 0: all agree; 1: a difference; 77: dbfread is missing (skipped),
+unless PATDB_REQUIRE_READERS=1, when that fails.
+"""
+
+import argparse
+import csv
+import os
+import resource
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+TABLES = ["ti", "inv", "ass", "usclass", "patref", "litref", "words"]
+
+
+def dbf_records(folder, table):
+    import dbfread  # Debian: python3-dbfread
+    dbf = dbfread.DBF(os.path.join(folder, table + ".dbf"), encoding="latin-1",
+                      char_decode_errors="strict", load=True)
+    return [f.name for f in dbf.fields], {f.name: f.type for f in dbf.fields}, \
+        [list(r.values()) for r in dbf.records]
+
+
+def patdb(binary, *args, **kw):
+    return subprocess.run([binary, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, **kw)
+
+
+def same_csv(want, got, ftype):
+    if want is None:
+        return got == ""
+    if ftype == "N":
+        try:
+            return float(got) == want and (isinstance(want, float) or got == str(want))
+        except ValueError:
+            return False
+    return got == want
+
+
+def check_folder(binary, label, folder, problems):
+    run = patdb(binary, "-C", folder)
+    if run.returncode != 0:
+        problems.append(f"{label}: patdb exit {run.returncode}: {run.stderr}")
+        return 0
+    for args in (("sqlite", "patents.sqlite"), ("csv", "csv")):
+        out = patdb(binary, "export", *args, "-C", folder)
+        if out.returncode != 0:
+            problems.append(f"{label}: export {args[0]} exit {out.returncode}: {out.stderr}")
+            return 0
+    db = sqlite3.connect(os.path.join(folder, "patents.sqlite"))
+    for pragma in ("integrity_check", "foreign_key_check"):
+        result = db.execute(f"PRAGMA {pragma}").fetchall()
+        if result not in ([("ok",)], []):
+            problems.append(f"{label}: PRAGMA {pragma}: {result[:3]}")
+    values = 0
+    ti_keys = []
+    for table in TABLES:
+        names, types, want = dbf_records(folder, table)
+        if table == "ti":
+            ti_keys = [r[0] for r in want]
+        cursor = db.execute(f'SELECT * FROM "{table}" ORDER BY rowid')
+        if [d[0] for d in cursor.description] != names:
+            problems.append(f"{label}: {table}: columns {[d[0] for d in cursor.description]}")
+        got = cursor.fetchall()
+        with open(os.path.join(folder, "csv", table + ".csv"), "rb") as fh:
+            raw = fh.read()
+        if raw.startswith(b"\xef\xbb\xbf"):
+            problems.append(f"{label}: {table}.csv starts with a byte-order mark")
+        with open(os.path.join(folder, "csv", table + ".csv"), encoding="utf-8", newline="") as fh:
+            rows = list(csv.reader(fh))
+        if rows[0] != names:
+            problems.append(f"{label}: {table}.csv header {rows[0]}")
+        rows = rows[1:]
+        if len(got) != len(want) or len(rows) != len(want):
+            problems.append(f"{label}: {table}: {len(got)} rows in SQLite, {len(rows)} in CSV, "
+                            f"{len(want)} in the table")
+            continue
+        for n, (w, s, c) in enumerate(zip(want, got, rows), 1):
+            for name, wv, sv, cv in zip(names, w, s, c):
+                values += 1
+                if sv != wv or type(sv) is not type(wv):
+                    problems.append(f"{label}: {table} record {n} {name}: SQLite {sv!r}, "
+                                    f"dbfread {wv!r}")
+                if not same_csv(wv, cv, types[name]):
+                    problems.append(f"{label}: {table} record {n} {name}: CSV {cv!r}, "
+                                    f"dbfread {wv!r}")
+    source = db.execute("SELECT FIRST_PAGE, LAST_PAGE, PAGES, VERSION FROM source").fetchall()
+    page = lambda key: "r" + key[1:] + ".htm"  # noqa: E731
+    expect = [(page(ti_keys[0]) if ti_keys else None, page(ti_keys[-1]) if ti_keys else None,
+               len(ti_keys))]
+    if [s[:3] for s in source] != expect or not source[0][3].startswith("patdb "):
+        problems.append(f"{label}: source {source}, expected {expect}")
+    db.close()
+    return values
+
+
+def leftovers(folder, before):
+    return sorted(set(os.listdir(folder)) - before)
+
+
+def fill_disk():
+    # A file size limit stands for a full disk: a write past it fails
+    # with EFBIG instead of killing the process.
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (1000, 1000))
+
+
+def check_failures(binary, case, problems):
+    """Damaged and missing tables and a full disk: exit 1, a message, no file."""
+    damages = [
+        ("inv.dbf cut short", "inv.dbf", lambda b: b[:len(b) - 40], "inv.dbf: cut short"),
+        ("ti.dbf with a wrong header", "ti.dbf", lambda b: b"\x30" + b[1:],
+         "ti.dbf: not a dBase III table"),
+        ("ti.dbt cut short", "ti.dbt", lambda b: b[:600], "ti.dbt"),
+        ("words.dbf missing", "words.dbf", None, "words.dbf is missing"),
+        ("a full disk", None, None, "patents.sqlite"),
+    ]
+    for what, name, damage, message in damages:
+        with tempfile.TemporaryDirectory(prefix="patdb-export-fail-") as folder:
+            for entry in os.listdir(case):
+                shutil.copy(os.path.join(case, entry), folder)
+            patdb(binary, "-C", folder, check=True)
+            with open(os.path.join(folder, "patents.sqlite"), "wb") as fh:
+                fh.write(b"earlier export")
+            if name:
+                path = os.path.join(folder, name)
+                if damage is None:
+                    os.remove(path)
+                else:
+                    with open(path, "rb") as fh:
+                        data = damage(fh.read())
+                    with open(path, "wb") as fh:
+                        fh.write(data)
+            before = set(os.listdir(folder))
+            for fmt, target in (("sqlite", "patents.sqlite"), ("csv", "csv")):
+                out = patdb(binary, "export", fmt, target, "-C", folder,
+                            preexec_fn=fill_disk if name is None else None)
+                msg = message if fmt == "sqlite" or name else "csv/"
+                if out.returncode != 1 or msg not in out.stderr:
+                    problems.append(f"{what}, {fmt}: exit {out.returncode}, stderr {out.stderr!r}")
+                if leftovers(folder, before):
+                    problems.append(f"{what}, {fmt}: left {leftovers(folder, before)}")
+            with open(os.path.join(folder, "patents.sqlite"), "rb") as fh:
+                if fh.read() != b"earlier export":
+                    problems.append(f"{what}: the earlier patents.sqlite was changed")
+
+
+def main():
+    if os.path.exists("/usr/bin/python3") and sys.executable != "/usr/bin/python3" \
+            and not os.environ.get("PATDB_ROUNDTRIP_REEXEC"):
+        try:
+            import dbfread  # noqa: F401
+        except ImportError:
+            os.environ["PATDB_ROUNDTRIP_REEXEC"] = "1"
+            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--patdb", required=True)
+    parser.add_argument("--source", required=True, help="the source tree")
+    args = parser.parse_args()
+    try:
+        import dbfread  # noqa: F401
+    except ImportError:
+        print("dbfread is missing (apt-get install python3-dbfread)")
+        return 1 if os.environ.get("PATDB_REQUIRE_READERS") == "1" else SKIP
+
+    folders = []
+    cases = os.path.join(args.source, "tests", "e2e", "cases")
+    for case in sorted(os.listdir(cases)):
+        if os.path.isdir(os.path.join(cases, case, "input")):
+            folders.append((case, os.path.join(cases, case, "input")))
+    folders.append(("examples", os.path.join(args.source, "examples", "pages")))
+    shared = os.path.join(args.source, "..", "shared", "pages")
+    if os.path.isdir(shared):
+        folders.append(("shared pages", shared))  # named by patent number
+    else:
+        print(f"SKIPPED the real pages: {shared} does not exist")
+
+    # Some real pages' abstracts run on past 128 KB, the csv module's default limit.
+    csv.field_size_limit(sys.maxsize)
+    problems = []
+    values = 0
+    for label, source in folders:
+        with tempfile.TemporaryDirectory(prefix="patdb-export-") as folder:
+            entries = sorted(e for e in os.listdir(source)
+                             if not e.startswith(".") and os.path.isfile(os.path.join(source, e)))
+            pages = [e for e in entries if e.endswith(".htm")]
+            numbered = all(p[0] == "r" and p[1:-4].isdigit() for p in pages)
+            for entry in entries:
+                # Pages named otherwise become r1.htm, r2.htm, ... in name order.
+                target = entry if numbered or entry not in pages else f"r{pages.index(entry) + 1}.htm"
+                if entry.endswith(".htm") or numbered:
+                    shutil.copy(os.path.join(source, entry), os.path.join(folder, target))
+            values += check_folder(args.patdb, label, folder, problems)
+    check_failures(args.patdb, os.path.join(args.source, "examples", "pages"), problems)
+    for p in problems[:50]:
+        print(p)
+    print(f"{len(folders)} folders, {values} values compared, {len(problems)} differences")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
