@@ -13,23 +13,17 @@ constexpr const char* kPageKey = "NR";
 constexpr const char* kUniqueTable = "words";
 constexpr const char* kUniqueColumn = "WORD";
 
-std::string Identifier(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  return out + "\"";
-}
-
-std::string Literal(const std::string& text) {
-  std::string out = "'";
+// The text between two marks, a mark inside it doubled: "name" is an
+// identifier of SQL, 'text' a string.
+std::string Quoted(const std::string& text, char mark) {
+  std::string out(1, mark);
   for (char c : text) {
-    if (c == '\'') out.push_back('\'');
+    if (c == mark) out.push_back(mark);
     out.push_back(c);
   }
-  return out + "'";
+  return out + mark;
 }
+std::string Identifier(const std::string& name) { return Quoted(name, '"'); }
 
 const char* TypeName(ColumnType type) {
   switch (type) {
@@ -194,7 +188,7 @@ text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedT
       "CREATE TABLE source (FIRST_PAGE TEXT, LAST_PAGE TEXT, PAGES INTEGER, VERSION TEXT); "
       "INSERT INTO source VALUES (" +
       PageName("ASC") + ", " + PageName("DESC") + ", (SELECT count(*) FROM ti), " +
-      Literal("patdb " + version) + ")");
+      Quoted("patdb " + version, '\'') + ")");
   return status.ok() ? db.Exec("COMMIT") : status;
 }
 

@@ -7,11 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch.h"
 #include "table/field_codec.h"
 #include "table/table_file.h"
 #include "text/file_system.h"
 
 namespace patdb::exporter::test {
+
+using test_support::ReadFile;
+using test_support::ScratchDir;
+using test_support::WriteFile;
 
 // A field of a fixture table: name, type letter, width, decimals.
 inline table::FieldDef F(const char* name, char type, uint32_t width, uint32_t decimals = 0) {

@@ -10,16 +10,11 @@
 #include "export/csv_export.h"
 #include "export/export_fixture.h"
 #include "export/sqlite_export.h"
-#include "support/scratch.h"
 
 namespace patdb::exporter {
 namespace {
 
-using test::F;
-using test::WriteTable;
-using test_support::ReadFile;
-using test_support::ScratchDir;
-using test_support::WriteFile;
+using namespace test;  // NOLINT: the fixture's helpers
 
 // ti, inv and words of two pages, in the shape of a run's tables.
 void WritePages(text::FileSystem& fs, const std::string& second_inventor_page = "n2",

@@ -6,16 +6,11 @@
 #include <functional>
 
 #include "export/export_fixture.h"
-#include "support/scratch.h"
 
 namespace patdb::exporter {
 namespace {
 
-using test::F;
-using test::WriteTable;
-using test_support::ReadFile;
-using test_support::ScratchDir;
-using test_support::WriteFile;
+using namespace test;  // NOLINT: the fixture's helpers
 
 struct Want {
   Cell::Kind kind;

@@ -4,7 +4,7 @@
 Takes every fenced block (```sh, ```python, ```r) of the README's section
 "Working with the data", runs the program on the example pages in a
 scratch folder, and there runs the blocks in their order: sh with bash
-(the program's folder first on PATH), python with the system's python3, r
+(the program's folder first on PATH), python with the python3 that runs this test, r
 with Rscript.  Each must exit 0 and print something.  A block whose
 interpreter or packages are missing is skipped and named; with
 PATDB_REQUIRE_READERS=1 (as in CI) only the R blocks may be skipped, since
@@ -35,7 +35,7 @@ def blocks(readme):
 
 
 def python_can(module):
-    return subprocess.run(["/usr/bin/python3", "-c", f"import {module}"],
+    return subprocess.run([sys.executable, "-c", f"import {module}"],
                           capture_output=True).returncode == 0
 
 
@@ -85,7 +85,7 @@ def main():
                        capture_output=True, check=True)
         env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(args.patdb)) + os.pathsep
                    + os.environ.get("PATH", ""))
-        runners = {"sh": ["bash", "-e"], "python": ["/usr/bin/python3"], "r": ["Rscript"]}
+        runners = {"sh": ["bash", "-e"], "python": [sys.executable], "r": ["Rscript"]}
         for n, (language, code) in enumerate(found, 1):
             label = f"block {n} ({language})"
             lacking = missing_for(language, code)

@@ -166,13 +166,6 @@ def check_failures(binary, case, problems):
 
 
 def main():
-    if os.path.exists("/usr/bin/python3") and sys.executable != "/usr/bin/python3" \
-            and not os.environ.get("PATDB_ROUNDTRIP_REEXEC"):
-        try:
-            import dbfread  # noqa: F401
-        except ImportError:
-            os.environ["PATDB_ROUNDTRIP_REEXEC"] = "1"
-            os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--patdb", required=True)
     parser.add_argument("--source", required=True, help="the source tree")
@@ -212,10 +205,9 @@ def main():
                     shutil.copy(os.path.join(source, entry), os.path.join(folder, target))
             values += check_folder(args.patdb, label, folder, problems)
     check_failures(args.patdb, os.path.join(args.source, "examples", "pages"), problems)
-    for p in problems[:50]:
-        print(p)
-    print(f"{len(folders)} folders, {values} values compared, {len(problems)} differences")
-    return 1 if problems else 0
+    summary = f"{len(folders)} folders, {values} values compared, {len(problems)} differences"
+    print("\n".join(problems[:50] + [summary]))
+    return int(bool(problems))
 
 
 if __name__ == "__main__":
