@@ -283,7 +283,7 @@ bool FinishedTable::Damaged(std::string what) {
 }
 
 bool FinishedTable::Next(std::vector<Cell>* cells) {
-  if (!status_.ok()) return false;
+  if (!status_.ok() || !impl_->table) return false;
   table::TableFile& table = *impl_->table;
   const uint32_t count = impl_->header.count;
   while (recno_ < count) {
@@ -300,6 +300,9 @@ bool FinishedTable::Next(std::vector<Cell>* cells) {
     ++given_;
     return true;
   }
+  // Read through: the files close and the records held in memory go, so
+  // that the export holds one table's worth at a time.
+  impl_->table.reset();
   return false;
 }
 

@@ -57,7 +57,8 @@ class FinishedTable {
 
   // Reads the next live record into *cells (one per column); records
   // marked deleted are passed over, as dBase readers do.  False at the end
-  // and when a record is damaged (see status()).
+  // (where the table's files close) and when a record is damaged (see
+  // status()).
   bool Next(std::vector<Cell>* cells);
   // The record number of the record Next gave last.
   uint32_t recno() const { return recno_; }
