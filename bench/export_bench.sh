@@ -86,7 +86,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v a="$1" -v b="$2" 'BEGIN { print (a + 0 < b + 0) ? "met" : "NOT met" }'; }
 cpu=$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)
 commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
-if [[ -n $(git -C "$repo" status --porcelain 2>/dev/null) ]]; then commit="$commit (with uncommitted changes)"; fi
+if [[ -n $(git -C "$repo" status --porcelain -- . ":!$results" 2>/dev/null) ]]; then commit="$commit (with uncommitted changes)"; fi
 
 {
   echo "# Export timing"
