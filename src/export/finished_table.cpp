@@ -312,7 +312,9 @@ bool FinishedTable::ReadCell(std::string_view row, size_t field_index, Cell* cel
   cell->text.clear();
   if (field.type == dbf::kTypeCharacter) {
     cell->kind = Cell::Kind::kText;
-    size_t last = bytes.find_last_not_of(' ');
+    // Blanks fill a character field up; other writers fill with NULs,
+    // and dBase readers cut both.
+    size_t last = bytes.find_last_not_of(std::string_view(" \0", 2));
     AppendLatin1AsUtf8(bytes.substr(0, last == std::string_view::npos ? 0 : last + 1), &cell->text);
     return true;
   }

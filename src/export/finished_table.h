@@ -31,7 +31,8 @@ struct Column {
 struct Cell {
   enum class Kind { kNull, kText, kInteger, kReal };
   Kind kind = Kind::kNull;
-  // kText: the text in UTF-8, trailing blanks of a character field cut;
+  // kText: the text in UTF-8, trailing blanks (and NULs) of a character
+  // field cut;
   // kInteger, kReal: the number as the field stores it, without blanks.
   std::string text;
   int64_t integer = 0;
