@@ -57,16 +57,33 @@ def same_csv(want, got, ftype):
     return got == want
 
 
+def snapshot(folder):
+    """Every entry of the folder with its bytes (None for a folder)."""
+    out = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            with open(path, "rb") as fh:
+                out[name] = (fh.read(), os.stat(path).st_mtime_ns)
+        else:
+            out[name] = None
+    return out
+
+
 def check_folder(binary, label, folder, problems):
     run = patdb(binary, "-C", folder)
     if run.returncode != 0:
         problems.append(f"{label}: patdb exit {run.returncode}: {run.stderr}")
         return 0
+    before = snapshot(folder)
     for args in (("sqlite", "patents.sqlite"), ("csv", "csv")):
         out = patdb(binary, "export", *args, "-C", folder)
         if out.returncode != 0:
             problems.append(f"{label}: export {args[0]} exit {out.returncode}: {out.stderr}")
             return 0
+    after = snapshot(folder)
+    if {k: v for k, v in after.items() if k not in ("patents.sqlite", "csv")} != before:
+        problems.append(f"{label}: the export changed the folder's files")
     db = sqlite3.connect(os.path.join(folder, "patents.sqlite"))
     for pragma in ("integrity_check", "foreign_key_check"):
         result = db.execute(f"PRAGMA {pragma}").fetchall()
