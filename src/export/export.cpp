@@ -1,5 +1,7 @@
 #include "export/export.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +127,24 @@ text::Status OpenTables(text::FileSystem& fs, std::vector<std::unique_ptr<Finish
   return text::Status::Ok();
 }
 
+// A run holds an exclusive lock on its folder while it writes and puts its
+// files in place; the export reads under a shared one, so that it never
+// reads the tables of a run that is still putting them in place.
+class FolderLock {
+ public:
+  FolderLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // False when a run holds the folder.
+  bool Shared() { return fd_ < 0 || ::flock(fd_, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
+ private:
+  int fd_;
+};
+
 std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
   std::string out;
   for (const auto& table : tables) {
@@ -139,6 +159,11 @@ int Export(const Request& request, std::ostream& errors) {
     errors << "patdb export: " << request.target
            << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
            << "; name a new file for the database\n";
+    return 1;
+  }
+  FolderLock lock;
+  if (!lock.Shared()) {
+    errors << "patdb export: a run of patdb is writing this folder; export when it has finished\n";
     return 1;
   }
   auto fs = text::NewPosixFileSystem();

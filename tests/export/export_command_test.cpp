@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -90,6 +93,14 @@ TEST(ExportCommand, RefusesOrFailsWithoutLeavingAFile) {
             "database\n");
   EXPECT_EQ(ReadFile("ti.dbf"), ti);
   EXPECT_EQ(Export({"sqlite", "."}).status, 1);
+  // A run that holds the folder.
+  int folder = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(::flock(folder, LOCK_EX), 0);
+  outcome = Export({"sqlite", "out.sqlite"});
+  ::close(folder);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.errors,
+            "patdb export: a run of patdb is writing this folder; export when it has finished\n");
 
   // A damaged record: no database, and the CSV folder made for the export
   // goes again.
