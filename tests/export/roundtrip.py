@@ -182,6 +182,45 @@ def check_failures(binary, case, problems):
                     problems.append(f"{what}: the earlier patents.sqlite was changed")
 
 
+def check_random_damage(binary, case, problems, rounds=40):
+    """Bytes of the tables changed at random (seeded): the export says
+    done (0) or names a fault (1), never crashes, and leaves no stray file."""
+    import random
+    rng = random.Random(16)
+    with tempfile.TemporaryDirectory(prefix="patdb-export-random-") as folder:
+        for entry in os.listdir(case):
+            shutil.copy(os.path.join(case, entry), folder)
+        patdb(binary, "-C", folder, check=True)
+        names = [t + ".dbf" for t in TABLES] + ["ti.dbt", "litref.dbt"]
+        originals = {}
+        for name in names:
+            with open(os.path.join(folder, name), "rb") as fh:
+                originals[name] = fh.read()
+        before = set(os.listdir(folder))
+        for n in range(rounds):
+            name = rng.choice(names)
+            data = bytearray(originals[name])
+            for _ in range(rng.randint(1, 4)):
+                at = rng.randrange(min(len(data), 600 if rng.random() < 0.6 else len(data)))
+                data[at] = rng.randrange(256)
+            if rng.random() < 0.2:
+                data = data[:rng.randrange(len(data))]
+            with open(os.path.join(folder, name), "wb") as fh:
+                fh.write(data)
+            for fmt, target in (("sqlite", "out.sqlite"), ("csv", "csv")):
+                out = patdb(binary, "export", fmt, target, "-C", folder)
+                if out.returncode not in (0, 1) or (out.returncode == 1) != ("wrote" not in out.stderr):
+                    problems.append(f"random damage {n} of {name}, {fmt}: exit {out.returncode}, "
+                                    f"{out.stderr[-300:]!r}")
+                shutil.rmtree(os.path.join(folder, "csv"), ignore_errors=True)
+                if os.path.exists(os.path.join(folder, "out.sqlite")):
+                    os.remove(os.path.join(folder, "out.sqlite"))
+                if leftovers(folder, before):
+                    problems.append(f"random damage {n} of {name}, {fmt}: left {leftovers(folder, before)}")
+            with open(os.path.join(folder, name), "wb") as fh:
+                fh.write(originals[name])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--patdb", required=True)
@@ -222,6 +261,7 @@ def main():
                     shutil.copy(os.path.join(source, entry), os.path.join(folder, target))
             values += check_folder(args.patdb, label, folder, problems)
     check_failures(args.patdb, os.path.join(args.source, "examples", "pages"), problems)
+    check_random_damage(args.patdb, os.path.join(args.source, "examples", "pages"), problems)
     summary = f"{len(folders)} folders, {values} values compared, {len(problems)} differences"
     print("\n".join(problems[:50] + [summary]))
     return int(bool(problems))
