@@ -314,8 +314,9 @@ bool FinishedTable::ReadCell(std::string_view row, size_t field_index, Cell* cel
     cell->kind = Cell::Kind::kText;
     // Blanks fill a character field up; other writers fill with NULs,
     // and dBase readers cut both.
-    size_t last = bytes.find_last_not_of(std::string_view(" \0", 2));
-    AppendLatin1AsUtf8(bytes.substr(0, last == std::string_view::npos ? 0 : last + 1), &cell->text);
+    size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) --end;
+    AppendLatin1AsUtf8(bytes.substr(0, end), &cell->text);
     return true;
   }
   std::string_view stored = Trimmed(bytes);

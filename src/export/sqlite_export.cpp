@@ -74,8 +74,9 @@ class Database {
 
   text::Status Open(const std::string& file, const std::string& path) {
     path_ = path;
-    if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) != SQLITE_OK) {
+    // One thread uses the connection: it needs no locks of its own.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       return Failed("cannot open");
     }
     sqlite3_extended_result_codes(db_, 1);
