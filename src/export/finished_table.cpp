@@ -262,6 +262,11 @@ text::Status FinishedTable::Open(text::FileSystem& fs, std::string_view name,
     has_memo = has_memo || field.type == dbf::kTypeMemo;
     finished->columns_.push_back(std::move(column));
   }
+  if (has_memo && finished->impl_->header.version != dbf::kVersionWithMemo) {
+    // The store opens a memo file only for the version that says so.
+    return text::Status::Error(file_name +
+                               ": wrong header (memo fields, but a version byte without memos)");
+  }
   if (has_memo) {
     status = CheckMemoFile(finished->impl_->read_only, file_name, &finished->impl_->memo);
     if (!status.ok()) return status;

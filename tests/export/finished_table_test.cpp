@@ -144,6 +144,8 @@ TEST(FinishedTable, ADamagedTableNamesTheFileAndWhatIsWrong) {
       {"bytes behind", [] { WriteFile("t.dbf", ReadFile("t.dbf") + "junk"); },
        "t.dbf: 5 bytes behind the 2 records"},
       {"version", [] { Patch("t.dbf", 0, "\x30"); }, "not a dBase III table (version byte 0x30)"},
+      {"version without memos", [] { Patch("t.dbf", 0, "\x03"); },
+       "t.dbf: wrong header (memo fields, but a version byte without memos)"},
       {"header length", [] { Patch("t.dbf", 8, std::string("\x28\0", 2)); },
        "t.dbf: wrong header (header length 40"},
       {"field widths", [] { Patch("t.dbf", kDescriptor2 + 16, "\x04"); },
