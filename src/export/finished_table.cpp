@@ -326,8 +326,10 @@ bool FinishedTable::ReadCell(std::string_view row, size_t field_index, Cell* cel
   }
   std::string_view stored = Trimmed(bytes);
   if (stored.empty() ||
-      (field.type == dbf::kTypeNumeric && stored.find_first_not_of(dbf::kTooWide) == stored.npos)) {
-    // Blank, or a number that did not fit its field: no value.
+      (field.type == dbf::kTypeNumeric && stored.find_first_not_of(dbf::kTooWide) == stored.npos) ||
+      (field.type == dbf::kTypeMemo && stored.find_first_not_of('0') == stored.npos)) {
+    // Blank, a number that did not fit its field, or memo block 0 (the
+    // memo file's header, which other writers put for no memo): no value.
     cell->kind = Cell::Kind::kNull;
     return true;
   }

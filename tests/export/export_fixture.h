@@ -25,8 +25,9 @@ inline table::FieldDef F(const char* name, char type, uint32_t width, uint32_t d
 
 // Writes name.dbf (and .dbt) with one record per row.  A row holds one
 // value per field: C as its bytes, N as its stored text (right-aligned
-// here), M as the memo text ("" for none).  A row whose first value is
-// "*deleted*" is written with the rest and then marked deleted.
+// here), M as the memo text ("" for none; "block:T" stores the text T in
+// the field itself).  A row whose first value is "*deleted*" is written
+// with the rest and then marked deleted.
 inline void WriteTable(text::FileSystem& fs, const std::string& name,
                        std::vector<table::FieldDef> fields,
                        const std::vector<std::vector<std::string>>& rows) {
@@ -41,7 +42,9 @@ inline void WriteTable(text::FileSystem& fs, const std::string& name,
     for (size_t i = 0; i < fields.size(); ++i) {
       const table::FieldDef& f = fields[i];
       std::string value = row[i];
-      if (f.type == 'M') {
+      if (f.type == 'M' && value.rfind("block:", 0) == 0) {
+        value = value.substr(6);  // the field's stored text itself
+      } else if (f.type == 'M') {
         uint32_t block = 0;
         ASSERT_TRUE(t->WriteMemo(value, &block).ok());
         value = block == 0 ? "" : std::to_string(block);

@@ -33,7 +33,7 @@ TEST(FinishedTable, GivesTheValuesDbaseReadersGiveInUtf8) {
              {{"Mu\xF1oz  ", "12", "1.500", "caf\xE9\r\nbar"},
               {"  lead", "-3", "", long_memo},
               {"*deleted*", "gone", "1", "", ""},
-              {std::string("ab\0 \0", 5), "*****", "********", ""}});
+              {std::string("ab\0 \0", 5), "*****", "********", "block:000"}});
   std::unique_ptr<FinishedTable> t;
   ASSERT_TRUE(FinishedTable::Open(*fs, "t", &t).ok());
   ASSERT_EQ(t->columns().size(), 4u);
@@ -61,7 +61,7 @@ TEST(FinishedTable, GivesTheValuesDbaseReadersGiveInUtf8) {
                       {K::kText, std::string(700, 'x') + "\xC3\xA9nd"}});
   EXPECT_EQ(cells[1].integer, -3);
   // The deleted record is passed over; NULs fill up like blanks; asterisks
-  // are a number that did not fit.
+  // are a number that did not fit; memo block 0 is no memo.
   ASSERT_TRUE(t->Next(&cells));
   EXPECT_EQ(t->recno(), 4u);
   ExpectCells(cells, {{K::kText, "ab"}, {K::kNull, ""}, {K::kNull, ""}, {K::kNull, ""}});
