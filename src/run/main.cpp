@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "number/number_pages.h"
+#include "export/export.h"
 #include "run/run.h"
 #include "run/stop_signals.h"
 #include "run/summary.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: patdb [-C DIR | --directory DIR] [-q | --quiet] [--any-layout]\n"
     "       patdb number FILE... [-C DIR] [--sort natural]\n"
+    "       patdb export sqlite FILE [-C DIR]\n"
+    "       patdb export csv OUTDIR [-C DIR]\n"
     "       patdb --help | --version\n"
     "\n"
     "Reads the saved patent pages r1.htm, r2.htm, ... of the working directory\n"
@@ -59,7 +62,10 @@ constexpr const char* kUsage =
     "                            saved copy), told from the page itself; without\n"
     "                            it every page is read by the 2010-2014 layout\n"
     "  --help                    show this text\n"
-    "  --version                 show the version\n";
+    "  --version                 show the version\n"
+    "\n"
+    "patdb export writes the tables of a finished run as one SQLite database or\n"
+    "as UTF-8 CSV files (patdb export --help tells more).\n";
 
 int UsageError(const std::string& message) {
   std::cerr << "patdb: " << message << '\n' << kUsage;
@@ -81,6 +87,10 @@ int Number(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "number") return Number(argc - 2, argv + 2);
+  if (argc > 1 && std::string_view(argv[1]) == "export") {
+    return patdb::exporter::RunExport(std::vector<std::string>(argv + 2, argv + argc), std::cout,
+                                      std::cerr);
+  }
   std::string directory;
   bool quiet = false;
   bool any_layout = false;

@@ -1,0 +1,218 @@
+#include "export/export.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <ostream>
+
+#include "export/csv_export.h"
+#include "export/finished_table.h"
+#include "export/sqlite_export.h"
+#include "text/file_system.h"
+
+namespace patdb::exporter {
+
+const char* const kExportUsage =
+    "Usage: patdb export sqlite FILE [-C DIR]\n"
+    "       patdb export csv OUTDIR [-C DIR]\n"
+    "\n"
+    "Reads the tables ti, inv, ass, usclass, patref, litref and words that patdb\n"
+    "made in the working directory (or in DIR) and writes them\n"
+    "  sqlite FILE   as one SQLite database: one table per table, ti.NR the\n"
+    "                primary key, NR of the other tables referring to it, and a\n"
+    "                table source naming the pages and the program's version\n"
+    "  csv OUTDIR    as UTF-8 CSV files ti.csv, inv.csv, ... in OUTDIR (made when\n"
+    "                missing), a header row of the field names first\n"
+    "Texts are turned from latin-1 into UTF-8; blank numbers and memos are empty\n"
+    "(NULL).  FILE and OUTDIR are taken relative to DIR when -C is given, as if\n"
+    "started there.  An existing FILE, or CSV file in OUTDIR, is replaced only when\n"
+    "the export is complete; a failed export leaves no file.  The tables are only\n"
+    "read.\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR, --directory DIR   read the tables of DIR\n"
+    "  --help                    show this text\n"
+    "\n"
+    "Exit status: 0 done; 1 a table is missing or damaged, or the output could\n"
+    "not be written; 2 a wrong command line.\n";
+
+namespace {
+
+// The tables of a finished run, in the order they are written: ti first,
+// since the others refer to it.
+constexpr const char* kTables[] = {"ti", "inv", "ass", "usclass", "patref", "litref", "words"};
+
+struct Request {
+  std::string format;  // "sqlite" or "csv"
+  std::string target;
+  std::string directory;
+  bool help = false;
+};
+
+// An empty string when the command line is sound, else what is wrong.
+std::string Parse(const std::vector<std::string>& args, Request* request) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      request->help = true;
+    } else if (arg == "-C" || arg == "--directory") {
+      if (i + 1 >= args.size()) return arg + " needs a directory";
+      request->directory = args[++i];
+    } else if (arg.rfind("--directory=", 0) == 0) {
+      request->directory = arg.substr(12);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option '" + arg + "'";
+    } else {
+      words.push_back(arg);
+    }
+  }
+  if (request->help) return "";
+  if (words.empty()) return "export needs a format, sqlite or csv";
+  request->format = words[0];
+  if (request->format != "sqlite" && request->format != "csv") {
+    return "unknown export format '" + request->format + "' (sqlite or csv)";
+  }
+  if (words.size() < 2) {
+    return "export " + request->format + " needs " +
+           (request->format == "sqlite" ? "a FILE" : "an OUTDIR");
+  }
+  if (words.size() > 2) return "unexpected argument '" + words[2] + "'";
+  request->target = words[1];
+  return "";
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when path is the same file as one that the export reads: writing
+// the database there would put it in place of a table.
+bool IsInput(const std::string& path) {
+  struct stat target;
+  if (::stat(path.c_str(), &target) != 0) return false;
+  for (const char* table : kTables) {
+    for (const char* extension : {".dbf", ".dbt"}) {
+      struct stat input;
+      std::string name = std::string(table) + extension;
+      if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
+          input.st_ino == target.st_ino) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+text::Status OpenTables(text::FileSystem& fs, std::vector<std::unique_ptr<FinishedTable>>* tables) {
+  for (const char* name : kTables) {
+    tables->emplace_back();
+    text::Status status = FinishedTable::Open(fs, name, &tables->back());
+    if (!status.ok()) return status;
+  }
+  // Every table of a run has the page key, and words its place key, by
+  // which the database joins them.
+  for (const auto& table : *tables) {
+    const char* key = table->name() == std::string("words") ? "WORD" : "NR";
+    if (table->ColumnIndex(key) < 0) {
+      return text::Status::Error(table->name() + ".dbf: wrong header (no field " + key + ")");
+    }
+  }
+  return text::Status::Ok();
+}
+
+// A run holds an exclusive lock on its folder while it writes and puts its
+// files in place; the export reads under a shared one, so that it never
+// reads the tables of a run that is still putting them in place.
+class FolderLock {
+ public:
+  FolderLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // False when a run holds the folder.
+  bool Shared() { return fd_ < 0 || ::flock(fd_, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
+
+ private:
+  int fd_;
+};
+
+std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
+  std::string out;
+  for (const auto& table : tables) {
+    out += (out.empty() ? "" : ", ") + table->name() + " " + std::to_string(table->given());
+  }
+  return out + " records";
+}
+
+int Export(const Request& request, std::ostream& errors) {
+  const bool sqlite = request.format == "sqlite";
+  if (sqlite && (IsDirectory(request.target) || IsInput(request.target))) {
+    errors << "patdb export: " << request.target
+           << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
+           << "; name a new file for the database\n";
+    return 1;
+  }
+  FolderLock lock;
+  if (!lock.Shared()) {
+    errors << "patdb export: a run of patdb is writing this folder; export when it has finished\n";
+    return 1;
+  }
+  auto fs = text::NewPosixFileSystem();
+  std::vector<std::unique_ptr<FinishedTable>> tables;
+  text::Status status = OpenTables(*fs, &tables);
+  if (!status.ok()) {
+    errors << "patdb export: " << status.ToString()
+           << "\n(the export reads the tables that a run of patdb leaves in its folder)\n";
+    return 1;
+  }
+  bool made_folder = false;
+  if (!sqlite && !IsDirectory(request.target)) {
+    if (::mkdir(request.target.c_str(), 0777) != 0) {
+      errors << "patdb export: cannot make the folder " << request.target << ": "
+             << std::strerror(errno) << '\n';
+      return 1;
+    }
+    made_folder = true;
+  }
+  status = sqlite ? WriteSqlite(tables, PATDB_VERSION, request.target)
+                  : WriteCsv(tables, request.target);
+  if (!status.ok()) {
+    if (made_folder) ::rmdir(request.target.c_str());
+    errors << "patdb export: " << status.ToString() << "\npatdb export: nothing written\n";
+    return 1;
+  }
+  errors << "patdb export: wrote " << request.target << " (" << Summary(tables) << ")\n";
+  return 0;
+}
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  Request request;
+  std::string wrong = Parse(args, &request);
+  if (!wrong.empty()) {
+    errors << "patdb: " << wrong << '\n' << kExportUsage;
+    return 2;
+  }
+  if (request.help) {
+    out << kExportUsage;
+    return 0;
+  }
+  if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
+    errors << "patdb export: cannot change to directory " << request.directory << ": "
+           << std::strerror(errno) << '\n';
+    return 2;
+  }
+  return Export(request, errors);
+}
+
+}  // namespace patdb::exporter

@@ -1,0 +1,26 @@
+// The finished tables as one SQLite database.
+//
+// One table per dBase table, of the same name and with its columns in the
+// same order: character and memo fields as TEXT, numeric fields as INTEGER
+// (no decimals) or REAL, NULL where a number is blank or did not fit and
+// where a memo is empty.  ti.NR is the primary key; NR of every other
+// table refers to it and has an index; words.WORD is unique.  A table
+// `source` tells which pages the tables come from and which version of
+// the program wrote the database.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "export/finished_table.h"
+#include "text/status.h"
+
+namespace patdb::exporter {
+
+// Writes the tables (ti first) into a new database at path, in one
+// transaction; path is replaced only when the database is complete.
+text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tables,
+                         const std::string& version, const std::string& path);
+
+}  // namespace patdb::exporter
