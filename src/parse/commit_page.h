@@ -12,6 +12,6 @@ namespace patdb::parse {
 // areas; pages are committed one after the other, in page order, so that
 // record numbers, memo blocks and any error the store raises over a value
 // are those of reading the pages one by one.  Leaves the data area current.
-void CommitPage(table::WorkAreas& areas, const PageRecords& records);
+void CommitPage(table::WorkAreas& areas, const PageRecords& page);
 
 }  // namespace patdb::parse

@@ -63,20 +63,16 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
     std::string city = areas.Field("CITY");
     std::string state = areas.Field("STATE");
     std::string country = areas.Field("COUNTRY");
-    if (text::EqualsExactly(text::TRIM(country), "US")) {
-      // A US place shows its key.
-      shown = key = PlaceKey(city, state, country);
-    } else if (text::EqualsExactly(text::TRIM(country), "IL")) {
-      // An Israeli place shows the country's name, keyed by its code.
-      shown = DisplayText(city, state, country);
-      key = PlaceKey(city, state, country);
-    } else if (text::IsBlank(city)) {
+    const bool us = text::EqualsExactly(text::TRIM(country), "US");
+    // An Israeli place shows the country's name, keyed by its code.
+    const bool israel = !us && text::EqualsExactly(text::TRIM(country), "IL");
+    if (!us && !israel && text::IsBlank(city)) {
       // Elsewhere a place without a city is not listed.
       areas.DBSKIP(1);
       continue;
-    } else {
-      shown = key = PlaceKey(city, state, country);
     }
+    key = PlaceKey(city, state, country);
+    shown = israel ? DisplayText(city, state, country) : key;
     // The line, and the place's record in words.
     console.QOUT(shown);
     areas.DBSELECTAREA(schema::PlaceListArea::kWords);

@@ -74,6 +74,36 @@ void OpenIndexes::AddRecord(uint32_t recno, std::string_view row) {
   }
 }
 
+namespace {
+
+// Whether the entries of an index still stand as a build would order
+// them once the record's entry goes behind the equal keys.
+bool StaysAsBuilt(const KeyIndex& entries, std::string_view key, uint32_t recno) {
+  // A record freed by the change could now enter a rebuilt unique index.
+  if (entries.unique()) return false;
+  // A build orders equal keys by record number; Insert goes behind them.
+  for (auto it = entries.Seek(key); it != entries.end() && it->key == key; ++it) {
+    if (it->recno > recno) return false;
+  }
+  return true;
+}
+
+// Where a traversal goes on after the record's key moved: from whichever
+// comes first, the record's new place or the one it left.  A key moved
+// back has the records between visited again, a key moved forward leaves
+// none unvisited and is met again at its new place.
+uint32_t NextAfterMove(const KeyIndex& entries, uint32_t recno, uint32_t old_next_recno) {
+  auto now = entries.Find(recno);
+  auto old_place = old_next_recno ? entries.Find(old_next_recno) : entries.end();
+  bool new_first =
+      old_place == entries.end() || (now != entries.end() && KeyIndex::Order()(*now, *old_place));
+  if (!new_first || now == entries.end()) return old_next_recno;
+  ++now;
+  return now == entries.end() ? 0 : now->recno;
+}
+
+}  // namespace
+
 std::optional<uint32_t> OpenIndexes::Upkeep(uint32_t recno, std::string_view row,
                                             const std::vector<std::string>& old_keys) {
   std::optional<uint32_t> next;
@@ -86,33 +116,12 @@ std::optional<uint32_t> OpenIndexes::Upkeep(uint32_t recno, std::string_view row
     auto old_next = entries.Find(recno);
     if (old_next != entries.end()) ++old_next;
     uint32_t old_next_recno = old_next == entries.end() ? 0 : old_next->recno;
-    if (entries.unique()) {
-      // A record freed by the change could now enter a rebuilt index.
-      index.as_built = false;
-    } else if (index.as_built) {
-      // A build orders equal keys by record number; Insert goes behind them.
-      for (auto it = entries.Seek(key); it != entries.end() && it->key == key; ++it) {
-        if (it->recno > recno) index.as_built = false;
-      }
-    }
+    if (index.as_built) index.as_built = StaysAsBuilt(entries, key, recno);
     entries.Remove(recno);
     entries.Insert(key, recno);
     index.dirty = true;
-    if (i != 0) continue;
-    // A traversal goes on from whichever comes first, the record's new
-    // place or the one it left: a key moved back has the records between
-    // visited again, a key moved forward leaves none unvisited and is met
-    // again at its new place.
-    auto now = entries.Find(recno);
-    auto old_place = old_next_recno ? entries.Find(old_next_recno) : entries.end();
-    bool new_first =
-        old_place == entries.end() || (now != entries.end() && KeyIndex::Order()(*now, *old_place));
-    if (new_first && now != entries.end()) {
-      ++now;
-      next = now == entries.end() ? 0 : now->recno;
-    } else {
-      next = old_next_recno;
-    }
+    // Traversals follow the controlling index, the first one.
+    if (i == 0) next = NextAfterMove(entries, recno, old_next_recno);
   }
   return next;
 }

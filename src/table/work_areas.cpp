@@ -50,8 +50,8 @@ void WorkAreas::DBSELECTAREA(std::string_view text) {
   if (digits) DBSELECTAREA(n);
 }
 
-void WorkAreas::DBSELECTAREA(int n) {
-  if (n >= 1 && n <= kMaxAreas) current_ = n;
+void WorkAreas::DBSELECTAREA(int area) {
+  if (area >= 1 && area <= kMaxAreas) current_ = area;
 }
 
 bool WorkAreas::Used() const { return area().table() != nullptr; }

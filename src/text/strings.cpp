@@ -104,66 +104,84 @@ std::string STRTRAN(std::string_view text, std::string_view search, std::string_
 
 std::string LOWER(std::string_view text) { return AsciiLower(text); }
 
-Number VAL(std::string_view text) {
+namespace {
+
+// What VAL reads of a text: the sign, the digits with at most one point,
+// and the integer value of the digits before the point while it fits.
+struct ScannedNumber {
+  bool negative = false;
+  bool point = false;
+  bool nonzero_before_point = false;
+  bool fits = true;
+  uint64_t magnitude = 0;
+  std::string_view digits;  // the number's text behind its sign
+};
+
+ScannedNumber ScanNumber(std::string_view text) {
+  ScannedNumber scanned;
   size_t i = 0;
   const size_t n = text.size();
   while (i < n && IsLeadingSpace(text[i])) ++i;
-  bool negative = false;
   if (i < n && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
+    scanned.negative = text[i] == '-';
     ++i;
   }
   const size_t begin = i;
-  bool point = false;
-  bool nonzero_before_point = false;
-  // The integer value while it fits; the magnitude may reach 2^63 for a
-  // negative number (the most negative int64).
-  const uint64_t limit =
-      negative ? uint64_t{1} << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-  uint64_t magnitude = 0;
-  bool fits = true;
+  // The magnitude may reach 2^63 for a negative number (the most
+  // negative int64).
+  const uint64_t limit = scanned.negative
+                             ? uint64_t{1} << 63
+                             : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   for (; i < n; ++i) {
     char c = text[i];
     if (c == '.') {
-      if (point) break;  // a second "." ends the number
-      point = true;
+      if (scanned.point) break;  // a second "." ends the number
+      scanned.point = true;
       continue;
     }
     if (!IsDigit(c)) break;
+    if (scanned.point) continue;
     auto digit = static_cast<uint64_t>(c - '0');
-    if (!point) {
-      if (digit != 0) nonzero_before_point = true;
-      if (fits && magnitude <= (limit - digit) / 10) {
-        magnitude = magnitude * 10 + digit;
-      } else {
-        fits = false;
-      }
+    if (digit != 0) scanned.nonzero_before_point = true;
+    if (scanned.fits && scanned.magnitude <= (limit - digit) / 10) {
+      scanned.magnitude = scanned.magnitude * 10 + digit;
+    } else {
+      scanned.fits = false;
     }
   }
-  const std::string_view number = text.substr(begin, i - begin);
+  scanned.digits = text.substr(begin, i - begin);
+  return scanned;
+}
 
-  if (!point && fits) {
-    if (!negative) return Number(static_cast<int64_t>(magnitude));
-    if (magnitude == (uint64_t{1} << 63)) return Number(std::numeric_limits<int64_t>::min());
-    return Number(-static_cast<int64_t>(magnitude));
-  }
-
-  // A decimal part, or digits too many for 64 bits: a floating value,
-  // rounded correctly from all the digits (from_chars knows no locale).
+// A decimal part, or digits too many for 64 bits: a floating value,
+// rounded correctly from all the digits (from_chars knows no locale).
+double FloatingValue(const ScannedNumber& scanned) {
+  const std::string_view number = scanned.digits;
+  if (!std::any_of(number.begin(), number.end(), IsDigit)) return 0.0;
   double value = 0.0;
-  bool has_digit = std::any_of(number.begin(), number.end(), IsDigit);
-  if (has_digit) {
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
-                                        std::chars_format::fixed);
-    (void)end;
-    if (error == std::errc::result_out_of_range) {
-      // Too large with digits before the point, else too small to show.
-      value = nonzero_before_point ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc()) {
-      value = 0.0;
-    }
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::fixed);
+  (void)end;
+  if (error == std::errc::result_out_of_range) {
+    // Too large with digits before the point, else too small to show.
+    return scanned.nonzero_before_point ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  return Number(negative ? -value : value);
+  return error == std::errc() ? value : 0.0;
+}
+
+}  // namespace
+
+Number VAL(std::string_view text) {
+  const ScannedNumber scanned = ScanNumber(text);
+  if (!scanned.point && scanned.fits) {
+    if (!scanned.negative) return Number(static_cast<int64_t>(scanned.magnitude));
+    if (scanned.magnitude == (uint64_t{1} << 63)) {
+      return Number(std::numeric_limits<int64_t>::min());
+    }
+    return Number(-static_cast<int64_t>(scanned.magnitude));
+  }
+  const double value = FloatingValue(scanned);
+  return Number(scanned.negative ? -value : value);
 }
 
 std::string STR(int64_t n) {
