@@ -18,17 +18,9 @@ bool NearTheTop(const parse::PageLines& lines, std::string_view marker) {
 }  // namespace
 
 std::string_view LayoutName(Layout layout) {
-  switch (layout) {
-    case Layout::k2006:
-      return "2006-2009";
-    case Layout::k2010:
-      return "2010-2014";
-    case Layout::k2015:
-      return "2015-2022";
-    case Layout::kBrowserCopy:
-      return "browser copy";
-  }
-  return "2010-2014";
+  // In the order of the enumeration.
+  constexpr std::string_view kNames[] = {"2006-2009", "2010-2014", "2015-2022", "browser copy"};
+  return kNames[static_cast<size_t>(layout)];
 }
 
 Layout Recognise(const parse::PageLines& lines) {

@@ -13,6 +13,18 @@ namespace {
 using FirstPass = schema::PlaceCountArea;
 using SecondPass = schema::PatentCountArea;
 
+// Opens the table in the area, which stays current.
+void Use(table::WorkAreas& areas, int area, const char* table) {
+  areas.DBSELECTAREA(area);
+  areas.DBUSEAREA(table);
+}
+
+// Opens words in the area, ordered by a new index word over its places.
+void UseWordsByPlace(table::WorkAreas& areas, int area) {
+  Use(areas, area, "words");
+  areas.DBCREATEINDEX("word", "word");
+}
+
 // Inventor entries: for every temp2 record, one more WORDCOUNT at its
 // place, and one over its patent's inventor count more FWORDCOUNT.
 void CountInventorEntries(table::WorkAreas& areas) {
@@ -20,18 +32,14 @@ void CountInventorEntries(table::WorkAreas& areas) {
   const std::string counted_table = "inv";
 
   // ti, searched by page key.
-  areas.DBSELECTAREA(FirstPass::kTi);
-  areas.DBUSEAREA("ti");
+  Use(areas, FirstPass::kTi, "ti");
   areas.ORDLISTCLEAR();
   areas.ORDLISTADD("nr");
 
   // words, searched by place key.
-  areas.DBSELECTAREA(FirstPass::kWords);
-  areas.DBUSEAREA("words");
-  areas.DBCREATEINDEX("word", "word");
+  UseWordsByPlace(areas, FirstPass::kWords);
 
-  areas.DBSELECTAREA(FirstPass::kTemp2);
-  areas.DBUSEAREA("temp2");
+  Use(areas, FirstPass::kTemp2, "temp2");
   areas.DBGOTOP();
   while (!areas.AtEnd()) {
     // The place of the inventor entry.
@@ -75,17 +83,13 @@ void CountInventorEntries(table::WorkAreas& areas) {
 // inventors of one patent together, those at one place next to each
 // other.  temp2 stays open in area 2 in that order.
 void CountPatents(table::WorkAreas& areas) {
-  areas.DBSELECTAREA(SecondPass::kTi);
-  areas.DBUSEAREA("ti");
+  Use(areas, SecondPass::kTi, "ti");
 
   // This nr replaces the one over ti.
-  areas.DBSELECTAREA(SecondPass::kTemp2);
-  areas.DBUSEAREA("temp2");
+  Use(areas, SecondPass::kTemp2, "temp2");
   areas.DBCREATEINDEX("nr", "nr + city + state + country");
 
-  areas.DBSELECTAREA(SecondPass::kWords);
-  areas.DBUSEAREA("words");
-  areas.DBCREATEINDEX("word", "word");
+  UseWordsByPlace(areas, SecondPass::kWords);
 
   areas.DBSELECTAREA(SecondPass::kTi);
   while (!areas.AtEnd()) {

@@ -44,15 +44,23 @@ const Rows& LitrefRows() {
   return rows;
 }
 
+namespace {
+
+// inv and ass: a person's name and number in the page's list, and the
+// person's place.
+Rows PersonRows(const char* name, const char* number) {
+  return {C("nr", 10), C(name, 160), N(number, 3), C("city", 60), C("state", 2), C("country", 2)};
+}
+
+}  // namespace
+
 const Rows& InvRows() {
-  static const Rows rows = {C("nr", 10),   C("inv", 160), N("invnr", 3),
-                            C("city", 60), C("state", 2), C("country", 2)};
+  static const Rows rows = PersonRows("inv", "invnr");
   return rows;
 }
 
 const Rows& AssRows() {
-  static const Rows rows = {C("nr", 10),   C("ass", 160), N("assnr", 3),
-                            C("city", 60), C("state", 2), C("country", 2)};
+  static const Rows rows = PersonRows("ass", "assnr");
   return rows;
 }
 
