@@ -14,6 +14,7 @@
 #include "export/finished_table.h"
 #include "export/sqlite_export.h"
 #include "text/file_system.h"
+#include "text/staged_folder.h"
 
 namespace patdb::exporter {
 
@@ -164,6 +165,11 @@ int Export(const Request& request, std::ostream& errors) {
   FolderLock lock;
   if (!lock.Shared()) {
     errors << "patdb export: a run of patdb is writing this folder; export when it has finished\n";
+    return 1;
+  }
+  if (text::CommitPending()) {
+    errors << "patdb export: a run of patdb was stopped while it put its files in place, so the "
+              "tables are not all of one run; run patdb in this folder again, then export\n";
     return 1;
   }
   auto fs = text::NewPosixFileSystem();

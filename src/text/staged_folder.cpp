@@ -330,6 +330,12 @@ EntryKind StagedFolder::Kind(std::string_view name) const {
   return KindAt(folder_, std::string(name));
 }
 
+bool CommitPending() {
+  const std::string record = std::string(kStagingFolder) + "/" + kRecord;
+  struct stat st;
+  return ::fstatat(AT_FDCWD, record.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 Status StagedFolder::Commit() {
   if (finished_) return Status::IoError("commit", EBADF);
   const auto& step = options_.commit_step;

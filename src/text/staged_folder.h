@@ -35,6 +35,11 @@ namespace patdb::text {
 
 inline constexpr std::string_view kStagingFolder = ".patdb-staging";
 
+// True when a run stopped half-way through putting its files in place:
+// the working directory then holds new files beside old ones until the
+// next run completes the commit.  For readers of a finished folder.
+bool CommitPending();
+
 // What kind of entry a name is in the folder (not following a link).
 enum class EntryKind { kMissing, kFile, kLink, kDirectory, kOther };
 

@@ -101,6 +101,16 @@ TEST(ExportCommand, RefusesOrFailsWithoutLeavingAFile) {
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.errors,
             "patdb export: a run of patdb is writing this folder; export when it has finished\n");
+  // A run stopped while it put its files in place: old and new tables
+  // stand side by side until the next run completes the commit.
+  std::filesystem::create_directory(".patdb-staging");
+  WriteFile(".patdb-staging/.commit", "");
+  outcome = Export({"sqlite", "out.sqlite"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.errors.find("run patdb in this folder again"), std::string::npos)
+      << outcome.errors;
+  EXPECT_FALSE(std::filesystem::exists("out.sqlite"));
+  std::filesystem::remove_all(".patdb-staging");
 
   // A damaged record: no database, and the CSV folder made for the export
   // goes again.
