@@ -38,14 +38,6 @@ EntryKind KindAt(int directory, const std::string& name) {
   return EntryKind::kOther;
 }
 
-Status SyncAt(int directory, const std::string& name) {
-  int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return SystemError("sync " + name, errno);
-  int failed = ::fsync(fd) != 0 ? errno : 0;
-  ::close(fd);
-  return failed ? SystemError("sync " + name, failed) : Status::Ok();
-}
-
 struct Record {
   std::vector<std::string> renames, removes;
 };
@@ -343,12 +335,11 @@ Status StagedFolder::Commit() {
   // What would stop a rename half-way is found before anything changes.
   Status replaceable = CheckReplaceable(record.renames, record.removes);
   if (!replaceable.ok()) return replaceable;
-  // Every staged file durable first, so that no rename can put a file in
-  // place whose bytes a crash would lose.
-  if (step) step("sync");
-  Status synced = SyncStaged(record.renames);
-  if (!synced.ok()) return synced;
-  // The record counts once it is under its name, whole and durable.
+  // The staged files are not forced to disk: the page cache keeps them
+  // for a run that is killed or stopped, which is what the commit guards
+  // against, and a sync of every file would double the time of a whole
+  // run on an ordinary disk.  The record counts once it is under its
+  // name, whole.
   if (step) step("record");
   const std::string text = Encode(record);
   int fd =
@@ -387,16 +378,6 @@ Status StagedFolder::CheckReplaceable(const std::vector<std::string>& renames,
     if (S_ISDIR(st.st_mode)) return SystemError("replace " + name, EISDIR);
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return SystemError("replace " + name, EEXIST);
     if (sticky && st.st_uid != ::geteuid()) return SystemError("replace " + name, EPERM);
-  }
-  return Status::Ok();
-}
-
-Status StagedFolder::SyncStaged(const std::vector<std::string>& names) const {
-  // One fsync a file: most of its cost is writing the bytes out, which a
-  // sync of the whole file system would not save (measured).
-  for (const std::string& name : names) {
-    Status synced = SyncAt(staging_, name);
-    if (!synced.ok()) return synced;
   }
   return Status::Ok();
 }

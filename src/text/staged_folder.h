@@ -9,10 +9,10 @@
 //             folder; reads find the run's own files there first, then the
 //             folder's; a name the run removed is gone for it.  A file the
 //             run did not write itself is only ever read.
-//   Commit    makes every staged file durable, writes the commit record
-//             (the names to put in place and the names to remove) and
-//             makes it durable, then renames the files over their names,
-//             removes the removed names, and drops the staging folder.
+//   Commit    writes the commit record (the names to put in place and the
+//             names to remove) and makes it durable, then renames the
+//             files over their names, removes the removed names, and
+//             drops the staging folder.
 //   Discard   drops the staging folder; the folder is as it was.
 //
 // A kill at any moment leaves a staging folder behind.  With a commit
@@ -54,9 +54,9 @@ class StagedFolder {
     // Called at the points where the run may stop (each IsFile of the
     // view, which the page loops ask once a page); throws to stop.
     std::function<void()> safe_point;
-    // Called before each step of a commit with the step's name ("sync",
-    // "record", "rename NAME", "remove NAME", "done"), so that a test can
-    // stop the process there.
+    // Called before each step of a commit with the step's name ("record",
+    // "rename NAME", "remove NAME", "done"), so that a test can stop the
+    // process there.
     std::function<void(std::string_view)> commit_step;
   };
 
@@ -98,8 +98,6 @@ class StagedFolder {
   // file, or one that the sticky bit keeps for another user.
   Status CheckReplaceable(const std::vector<std::string>& renames,
                           const std::vector<std::string>& removes) const;
-  // Makes the staged files durable.
-  Status SyncStaged(const std::vector<std::string>& names) const;
 
   int folder_;
   int staging_;

@@ -328,7 +328,7 @@ TEST_F(SafeWrites, TwoRunsAtOnce) {
     // Holds the folder, all its files staged, until told to go on.
     Hooks hooks;
     hooks.commit_step = [&](std::string_view step) {
-      if (step != "sync") return;
+      if (step != "record") return;
       char byte = 1;
       if (::write(ready[1], &byte, 1) != 1) ::_exit(90);
       if (::read(go[0], &byte, 1) != 1) ::_exit(91);
@@ -363,9 +363,9 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
   const auto earlier = Clean(kPages / 2);  // its pages are the first of the later run's
   const auto later = Clean(kPages);
   std::vector<std::string> steps = {
-      "create r1.txt",        "create temp.dbf",       "create nr.ntx", "create list0.txt",
-      "create words.dbf",     "create word.ntx",       "commit sync",   "commit record",
-      "commit rename ti.dbf", "commit rename r90.txt", "commit done"};
+      "create r1.txt",         "create temp.dbf", "create nr.ntx", "create list0.txt",
+      "create words.dbf",      "create word.ntx", "commit record", "commit rename ti.dbf",
+      "commit rename r90.txt", "commit done"};
   // Random file operations of the run, with a fixed seed.
   int operations = 0;
   {
