@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "table/little_endian.h"
 #include "table/dbf_format.h"
+#include "table/little_endian.h"
 #include "table/table_file.h"
 
 namespace patdb::exporter {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "number/number_pages.h"
 #include "export/export.h"
+#include "number/number_pages.h"
 #include "run/run.h"
 #include "run/stop_signals.h"
 #include "run/summary.h"

@@ -421,8 +421,8 @@ TEST_F(Areas, DescriptorRowsInAnyCaseMakeTheirFields) {
   files_.FERASE("temp.dbf");
   areas_.DBCREATE("temp");
   schema::AppendDescriptorRows(areas_, {{"line", "c", 10, 30},
-                                {"a_long_field_name", "N", 12, 2},
-                                {"abstract", "m", 0, std::nullopt}});
+                                        {"a_long_field_name", "N", 12, 2},
+                                        {"abstract", "m", 0, std::nullopt}});
   areas_.DBCREATE("made", "temp");
   std::vector<FieldDef> fields = areas_.Fields();
   ASSERT_EQ(fields.size(), 3u);
