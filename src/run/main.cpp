@@ -3,9 +3,11 @@
 // With no arguments the run takes the working directory as it is.  The
 // few options are the conventions users expect of a command-line tool;
 // none of them changes what a run does.
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -18,7 +20,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: patdb [-C DIR | --directory DIR]\n"
+    "Usage: patdb [-C DIR | --directory DIR] [-j N | --jobs N]\n"
     "       patdb --help | --version\n"
     "\n"
     "Reads the saved patent pages r1.htm, r2.htm, ... of the working directory\n"
@@ -38,6 +40,9 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   run in DIR as if started there\n"
+    "  -j N, --jobs N            work on N pages at once (default: the cores this\n"
+    "                            process may use); every output is the same for\n"
+    "                            any N, -j 1 works on one page after the other\n"
     "  --help                    show this text\n"
     "  --version                 show the version\n";
 
@@ -46,10 +51,32 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// The cores this process may run on, at least 1.
+unsigned UsableCores() {
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cores));
+  }
+  return 1;
+}
+
+// A thread count from the command line: a whole number from 1 to 1024
+// (more threads than that would only cost memory).
+bool ParseJobs(std::string_view text, unsigned* jobs) {
+  unsigned value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 1024) {
+    return false;
+  }
+  *jobs = value;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string directory;
+  unsigned jobs = UsableCores();
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -69,6 +96,21 @@ int main(int argc, char** argv) {
       directory = std::string(arg.substr(12));
       continue;
     }
+    if (arg == "-j" || arg == "--jobs" || arg.rfind("--jobs=", 0) == 0 ||
+        (arg.rfind("-j", 0) == 0 && arg.size() > 2)) {
+      std::string_view value;
+      if (arg == "-j" || arg == "--jobs") {
+        if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a number of threads");
+        value = argv[++i];
+      } else {
+        value = arg.substr(arg[1] == 'j' ? 2 : 7);
+      }
+      if (!ParseJobs(value, &jobs)) {
+        return UsageError("the number of threads must be a whole number from 1 to 1024, not '" +
+                          std::string(value) + "'");
+      }
+      continue;
+    }
     return UsageError("unknown argument '" + std::string(arg) + "'");
   }
   if (!directory.empty() && ::chdir(directory.c_str()) != 0) {
@@ -79,6 +121,7 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   auto fs = patdb::text::NewPosixFileSystem();
   patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
+  state.jobs = jobs;
   int status = patdb::run::MAIN(state, std::cerr);
   std::cout.flush();
   return status;

@@ -32,6 +32,9 @@ struct RunState {
   text::TextFiles files;
   text::Console console;
   table::WorkAreas areas;
+  // How many threads read pages at once; 1 reads them one after the other.
+  // The outputs are the same for any number.
+  unsigned jobs = 1;
 };
 
 }  // namespace patdb::run
