@@ -180,13 +180,19 @@ class PageCopier {
 
 }  // namespace
 
+std::string PageName(int64_t page) {
+  return "r" + text::LTRIM(text::TRIM(text::STR(page))) + ".htm";
+}
+std::string CopyName(int64_t page) {
+  return "r" + text::LTRIM(text::TRIM(text::STR(page))) + ".txt";
+}
+
 int64_t NormalisePages(text::TextFiles& files) {
   PageCopier copier(files);
   int64_t page = 1;
   for (;; ++page) {
-    const std::string number = text::LTRIM(text::TRIM(text::STR(page)));
-    const std::string page_name = "r" + number + ".htm";
-    const std::string text_name = "r" + number + ".txt";
+    const std::string page_name = PageName(page);
+    const std::string text_name = CopyName(page);
     if (!files.FILE(page_name)) break;  // a missing page (or a directory) ends the phase
     // A page that cannot be opened has the handle -1, which reads as empty:
     // its text file is made all the same, empty.
@@ -198,6 +204,48 @@ int64_t NormalisePages(text::TextFiles& files) {
     files.FCLOSE(outfile);
   }
   return page - 1;
+}
+
+bool PageCopy::Open(text::FileSystem& fs, int64_t page) {
+  page_ = page;
+  const std::string name = PageName(page);
+  if (!fs.IsFile(name)) return false;
+  text::Status status;
+  file_ = fs.OpenRead(name, &status);
+  return true;
+}
+
+void PageCopy::Convert() {
+  if (!file_) return;  // a page that cannot be opened reads as empty
+  // Read as NormalisePages reads, up to the first short read, into one
+  // buffer that grows with the page; then converted at once (the result
+  // does not depend on how the page is cut).
+  std::string raw(static_cast<size_t>(kBlock), '\0');
+  size_t size = 0;
+  for (;;) {
+    if (raw.size() - size < static_cast<size_t>(kBlock)) raw.resize(2 * raw.size());
+    size_t read = file_->Read(raw.data() + size, static_cast<size_t>(kBlock));
+    size += read;
+    if (read < static_cast<size_t>(kBlock)) break;
+  }
+  LineEndConverter converter;
+  text_.reserve(size + size / 16);
+  converter.Feed(std::string_view(raw.data(), size), text_);
+  converter.Finish(text_);
+}
+
+void PageCopy::Write(text::TextFiles& files) {
+  const std::string name = CopyName(page_);
+  files.FERASE(name);
+  int outfile = files.FCREATE(name);
+  // One write: after a short one (a full disk) the copy holds a clean
+  // beginning of the page, as NormalisePages leaves it.
+  if (outfile != -1 && !text_.empty()) files.FWRITE(outfile, text_);
+  if (file_) file_->Close();
+  file_.reset();
+  files.FCLOSE(outfile);
+  text_.clear();
+  text_.shrink_to_fit();
 }
 
 }  // namespace patdb::intake

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "text/file_system.h"
 #include "text/text_files.h"
 
 namespace patdb::intake {
@@ -46,5 +48,33 @@ class LineEndConverter {
 // read gives an empty text file; a text file that cannot be created is
 // left out.  Returns the number of pages found.
 int64_t NormalisePages(text::TextFiles& files);
+
+// The names of page k and of its copy: "r<k>.htm" and "r<k>.txt".
+std::string PageName(int64_t page);
+std::string CopyName(int64_t page);
+
+// One page of the intake on several threads: opened in page order, read
+// and converted on any thread, its copy written in page order.  The file
+// calls for each page are those NormalisePages makes, in the same order,
+// and the copies are written one after the other in page order, so the
+// copies, and what a failing or full disk does to them, are the same.
+// Only Convert runs off the calling thread, and it touches nothing but
+// this page's own open file.
+class PageCopy {
+ public:
+  // Looks for page k and opens it; false when there is no page k.  A page
+  // that cannot be opened reads as empty.
+  bool Open(text::FileSystem& fs, int64_t page);
+  // Reads the whole page and converts it.
+  void Convert();
+  // Erases the old copy, creates the new one and writes it, then closes
+  // the page and the copy.  A copy that cannot be created is left out.
+  void Write(text::TextFiles& files);
+
+ private:
+  int64_t page_ = 0;
+  std::unique_ptr<text::File> file_;
+  std::string text_;  // the copy's bytes
+};
 
 }  // namespace patdb::intake

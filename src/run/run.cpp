@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/normalise.h"
 #include "parse/page_loop.h"
 #include "report/reports.h"
+#include "run/parallel_phases.h"
 #include "table/layouts.h"
 #include "text/strings.h"
 
@@ -83,7 +83,7 @@ int RemoveUnwrittenFiles(RunState& state, std::ostream& errors, int status) {
 
 int MAIN(RunState& state, std::ostream& errors) {
   try {
-    intake::NormalisePages(state.files);                        // 1
+    PageIntake(state);                                          // 1
     table::SetUpTables(state.areas, state.files);               // 2
     int64_t pages = parse::PageLoop(state.areas, state.files);  // 3
     if (pages == 0) {

@@ -1,0 +1,24 @@
+// The phases that work page by page, on the run's number of threads:
+// the intake and (with it) the page loop.  With one thread they are the
+// phases as they always ran; with more, the pages are read and converted
+// or parsed on worker threads and everything that writes a file or a
+// table happens on the calling thread, page after page in page order, so
+// that every output byte, message and failure is that of one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "run/run_state.h"
+
+namespace patdb::run {
+
+// Phase 1: r1.htm, r2.htm, ... to r1.txt, r2.txt, ... up to the first
+// missing page.  Returns the number of pages found.
+int64_t PageIntake(RunState& state);
+
+// How many pages may be on their way at once for `jobs` threads: enough
+// to keep every thread busy while pages of uneven size finish out of
+// order, few enough that memory stays that of a few dozen pages.
+size_t PagesInFlight(unsigned jobs);
+
+}  // namespace patdb::run
