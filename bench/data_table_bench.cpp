@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "table/layouts.h"
+#include "schema/layouts.h"
 #include "table/work_areas.h"
 #include "text/operator.h"
 
@@ -43,7 +43,7 @@ void BM_LoadSearchEmpty(benchmark::State& state) {
   patdb::text::TextFiles files(*fs);
   {
     patdb::table::WorkAreas areas(*fs, settings, op);
-    patdb::table::SetUpTables(areas, files);
+    patdb::schema::SetUpTables(areas, files);
     areas.DBSELECTAREA(1);
     for (auto _ : state) {
       areas.DBEVAL([&] { areas.DBDELETE(); });

@@ -10,7 +10,7 @@
 
 #include "bench_support.h"
 #include "intake/normalise.h"
-#include "table/layouts.h"
+#include "schema/layouts.h"
 #include "table/work_areas.h"
 #include "text/operator.h"
 #include "text/strings.h"
@@ -70,7 +70,7 @@ void BM_CitedPatentRecordWrites(benchmark::State& state) {
   text::TextFiles files(*fs);
   {
     table::WorkAreas areas(*fs, settings, op);
-    table::SetUpTables(areas, files);
+    schema::SetUpTables(areas, files);
     areas.DBSELECTAREA(3);  // patref
     int64_t refnr = 1;
     for (auto _ : state) {
@@ -102,7 +102,7 @@ void BM_IndexBuiltAfterEveryPage(benchmark::State& state) {
   text::TextFiles files(*fs);
   for (auto _ : state) {
     table::WorkAreas areas(*fs, settings, op);
-    table::SetUpTables(areas, files);
+    schema::SetUpTables(areas, files);
     areas.DBSELECTAREA(2);  // ti
     for (int k = 1; k <= pages; ++k) {
       const std::string vnr = "n" + std::to_string(k);

@@ -15,112 +15,96 @@
 
 #include <string>
 
+#include "parse/cuts.h"
 #include "parse/place_names.h"
-#include "text/number.h"
 #include "text/strings.h"
 
 namespace patdb::parse {
 namespace {
 
-using text::AT;
 using text::BeginsWith;
 using text::Contains;
-using text::IsBlank;
 using text::LEN;
 using text::LTRIM;
-using text::RAT;
-using text::STRTRAN;
 using text::SUBSTR;
 using text::TRIM;
 
+// The place parts as they carry from one group to the next.
+struct Place {
+  std::string city;
+  std::string state;
+  std::string country;
+};
+
+// The place line: behind the last "(", up to the first comma.  A code in
+// place of the city, " (JP" or " (<B>JP</B>)", is the country of a place
+// abroad, which has no state.
+void ReadPlaceLine(std::string_view line, Place& place) {
+  place.city = TRIM(AfterLast(line, "("));
+  bool city_ends_at_comma = false;
+  if (Contains(",", place.city)) {
+    place.city = Before(place.city, ",");
+    city_ends_at_comma = true;
+  }
+  if (LEN(place.city) == 2 && !city_ends_at_comma) {
+    place.country = place.city;
+    place.city.clear();
+    place.state.clear();
+  }
+  if (BeginsWith(place.city, "<B>") && LEN(place.city) == 10) {
+    place.country = SUBSTR(place.city, 4, 2);
+    place.city.clear();
+    place.state.clear();
+  }
+}
+
+// The country line: a bold country code, or the US state.
+void ReadCountryLine(std::string_view line, Place& place) {
+  std::string country(line);
+  if (Contains("<B>", country)) {
+    place.country = NamesChina(country) ? "CN" : RemoveTags(country, {"<B>", "</B>"});
+    place.state.clear();
+  } else {
+    place.state = SUBSTR(RemoveTags(country, {"<B>", "</B>"}), 1, 2);
+    place.country = "US";
+  }
+}
+
 }  // namespace
 
-void Assignees(Page& page) {
-  table::WorkAreas& areas = page.areas;
-  bool found = FindMarkerLine(areas, "Assignee:");
-  // Nothing carries over from the page before.
-  std::string vcountry;
-  std::string vcity;
-  std::string vstate;
-  // Without the marker NRASS stays blank.
-  if (!found) return;
+std::optional<AssigneeList> Assignees(const PageLines& lines) {
+  size_t marker = lines.Find("Assignee:");
+  if (lines.IsPastEnd(marker)) return std::nullopt;
   // The first two lines after the marker are headings.
-  areas.DBSKIP(3);
-  int64_t vassnr = 1;
-
-  // One group per pass, up to a blank line or the end of data.
-  while (!IsBlank(LineText(areas)) && !areas.EOF_()) {
+  size_t position = lines.Skip(marker, 3);
+  // Nothing carries over from the page before.
+  Place place;
+  AssigneeList list;
+  int64_t group = 1;
+  // One group per pass, up to a blank line or the end of the page.
+  for (; !text::IsBlank(lines.Line(position)) && !lines.IsPastEnd(position); ++group) {
     // The name, without its bold tags.
-    std::string vass = LTRIM(LineText(areas));
-    vass = STRTRAN(vass, "<B>", "");
-    vass = STRTRAN(vass, "</B>", "");
-    areas.DBSKIP(1);
-    if (!Contains("<BR>", LineText(areas))) {
-      // The place: behind the last "(", up to the first comma.
-      std::string line = LineText(areas);
-      vcity = TRIM(SUBSTR(line, RAT("(", line) + 1));
-      int vhelp = 0;
-      if (Contains(",", vcity)) {
-        vcity = SUBSTR(vcity, 1, AT(",", vcity) - 1);
-        vhelp = 1;
-      }
-      // " (JP": a country code in place of the city; a place abroad has
-      // no state.
-      if (LEN(vcity) == 2 && vhelp == 0) {
-        vcountry = vcity;
-        vcity.clear();
-        vstate.clear();
-      }
-      // " (<B>JP</B>)": the bold form of the same.
-      if (BeginsWith(vcity, "<B>") && LEN(vcity) == 10) {
-        vcountry = SUBSTR(vcity, 4, 2);
-        vcity.clear();
-        vstate.clear();
-      }
-      areas.DBSKIP(1);
-      if (!Contains("<BR>", LineText(areas))) {
-        // The country line: a bold country code, or the US state.
-        vcountry = LineText(areas);
-        if (Contains("<B>", vcountry)) {
-          if (Contains(">CN<", vcountry) || Contains(">C<", vcountry)) {
-            vcountry = "CN";
-          } else {
-            vcountry = STRTRAN(vcountry, "<B>", "");
-            vcountry = STRTRAN(vcountry, "</B>", "");
-          }
-          vstate.clear();
-        } else {
-          vcountry = STRTRAN(vcountry, "<B>", "");
-          vcountry = STRTRAN(vcountry, "</B>", "");
-          vstate = SUBSTR(vcountry, 1, 2);
-          vcountry = "US";
-        }
+    std::string name = RemoveTags(LTRIM(lines.Line(position)), {"<B>", "</B>"});
+    position = lines.Skip(position, 1);
+    if (!Contains("<BR>", lines.Line(position))) {
+      ReadPlaceLine(lines.Line(position), place);
+      position = lines.Skip(position, 1);
+      if (!Contains("<BR>", lines.Line(position))) {
+        ReadCountryLine(lines.Line(position), place);
         // On to the closing line, which is not read.
-        areas.DBSKIP(1);
+        position = lines.Skip(position, 1);
       }
     }
-    vcity = ApplyPlaceRules(vcity, vcountry, kAssigneeRules);
-
-    areas.DBSELECTAREA(kAss);
-    if (!(Contains("</TR>", vass) || Contains("N/A", vass))) {
-      areas.DBAPPEND();
-      areas.Store("NR", page.VNR);
-      areas.Store("ASSNR", text::Number(vassnr));
-      areas.Store("ASS", SUBSTR(vass, 1, 160));
-      areas.Store("COUNTRY", SUBSTR(vcountry, 1, 2));
-      areas.Store("STATE", vstate);
-      areas.Store("CITY", SUBSTR(vcity, 1, 60));
+    place.city = ApplyPlaceRules(place.city, place.country, kAssigneeRules);
+    if (!(Contains("</TR>", name) || Contains("N/A", name))) {
+      // COUNTRY is cut to its two bytes by the store.
+      list.assignees.push_back({text::Number(group), name, place.city, place.state, place.country});
     }
     // On to the next group; a group not written is counted all the same.
-    areas.DBSELECTAREA(kData);
-    areas.DBSKIP(1);
-    ++vassnr;
+    position = lines.Skip(position, 1);
   }
-
-  // The count goes into the page's own ti record.
-  areas.DBSELECTAREA(kTi);
-  areas.DBSEEK(page.VNR);
-  areas.Store("NRASS", text::Number(vassnr - 1));
+  list.groups = text::Number(group - 1);
+  return list;
 }
 
 }  // namespace patdb::parse

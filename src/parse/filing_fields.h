@@ -1,13 +1,29 @@
-// Single facts of a page stored in its ti record, and the US classes.
+// Single facts of a page for its ti record, and its US classes: each a
+// function of the page's lines that finds its label line and cuts the
+// value from it or from a fixed number of lines below.  A value whose
+// label the page lacks is absent and leaves its field blank.
 #pragma once
 
-#include "parse/page.h"
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "parse/page_lines.h"
+#include "parse/page_records.h"
 
 namespace patdb::parse {
 
-// Group 1, after the assignees: APPLNR, FILED, usclass rows, INTCLASS, FIELDS.
-void FilingFields(Page& page);
-// Group 2, after the cited references: PRIMEX, ASSEX, ATTORN.
-void ExaminersAndAttorney(Page& page);
+// Read after the assignees: APPLNR, FILED, usclass rows, INTCLASS, FIELDS.
+std::optional<std::string> ApplicationNumber(const PageLines& lines);
+std::optional<std::string> FilingDate(const PageLines& lines);
+// At least one row when the label is there (a blank one for an empty line).
+std::vector<UsClassRecord> UsClasses(const PageLines& lines);
+std::optional<std::string> InternationalClass(const PageLines& lines);
+std::optional<std::string> FieldOfSearch(const PageLines& lines);
+
+// Read after the cited references: PRIMEX, ASSEX, ATTORN.
+std::optional<std::string> PrimaryExaminer(const PageLines& lines);
+std::optional<std::string> AssistantExaminer(const PageLines& lines);
+std::optional<std::string> Attorney(const PageLines& lines);
 
 }  // namespace patdb::parse

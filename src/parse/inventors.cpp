@@ -12,8 +12,8 @@
 
 #include <string>
 
+#include "parse/cuts.h"
 #include "parse/place_names.h"
-#include "text/number.h"
 #include "text/strings.h"
 
 namespace patdb::parse {
@@ -23,101 +23,89 @@ using text::AT;
 using text::BeginsWith;
 using text::Contains;
 using text::LTRIM;
-using text::RAT;
-using text::STRTRAN;
 using text::SUBSTR;
 using text::TRIM;
 
+// The place of one inventor, from the text behind its bold name.
+std::string PlaceOf(std::string_view inventor) {
+  // The text after the first "(" without trailing blanks.
+  std::string place = TRIM(After(inventor, "("));
+  // A name ending in "(...)": that "(" opened the name's own part, and
+  // the place opens after the name's "</B>".  Only when the first ")"
+  // is the one closing the name (a later inventor's name may hold the
+  // ")</B>").
+  if (Contains(")</B>", place) && AT("(", place) >= AT("</B>", place) &&
+      AT(")", place) == AT(")</B>", place)) {
+    place = After(place, "(");
+  }
+  // The place ends at its ")".
+  return Before(place, ")");
+}
+
+// The name: the bold text, without any tags left in it and without the
+// separator in front.
+std::string NameOf(std::string_view inventor) {
+  std::string name = RemoveTags(Before(inventor, "</B>"), {"<B>", "</B>"});
+  if (BeginsWith(name, ";")) name = LTRIM(SUBSTR(name, 2));
+  if (BeginsWith(name, ",")) name = LTRIM(SUBSTR(name, 2));
+  return name;
+}
+
+// City, state and country from the place "City, ST" or "City, <B>CC</B>".
+void SplitPlace(const std::string& place, PersonRecord& inventor) {
+  // The country part: behind the last comma and its blank.
+  std::string country = AfterLast(place, ",", 1);
+  // The city ends at the first comma.
+  inventor.city = LTRIM(Before(place, ","));
+  if (Contains("<B>", country)) {
+    // A bold code: the place lies outside the US.
+    if (NamesChina(country)) {
+      country = "CN";
+    } else {
+      if (Contains("<I>", country)) country = Before(After(country, "<I>"), "</I>");
+      country = SUBSTR(RemoveTags(country, {"<B>"}), 1, 2);
+    }
+    inventor.state.clear();
+    inventor.country = country;
+  } else {
+    // A US place: the country part is the state.
+    inventor.state = SUBSTR(country, 1, 2);
+    inventor.country = "US";
+  }
+}
+
 }  // namespace
 
-void Inventors(Page& page) {
-  table::WorkAreas& areas = page.areas;
-  // The marker line; without one the page has no inventors and NRINV
-  // stays blank.
-  if (!FindMarkerLine(areas, "Inventors:")) return;
-  // The inventor line follows it.
-  areas.DBSKIP(1);
-  int64_t vinvnr = 1;
-  // From its second character up to the "<" of the first "</TD>".
-  std::string line = LineText(areas);
-  std::string vline = SUBSTR(line, 2, AT("</TD>", line) - 1);
+std::optional<std::vector<PersonRecord>> Inventors(const PageLines& lines) {
+  size_t marker = lines.Find("Inventors:");
+  if (lines.IsPastEnd(marker)) return std::nullopt;
+  // The inventor line follows the marker line: from its second character
+  // up to the "<" of the first "</TD>".
+  std::string_view line = lines.Line(lines.Skip(marker, 1));
+  std::string rest = SUBSTR(line, 2, AT("</TD>", line) - 1);
 
+  std::vector<PersonRecord> inventors;
   // One pass per inventor, while a place may still follow.
-  while (AT(")", vline) > 0) {
-    // The inventor: the text after the first "<B>".
-    std::string vinv = SUBSTR(vline, AT("<B>", vline) + 3);
+  while (AT(")", rest) > 0) {
+    std::string inventor = After(rest, "<B>");
     // The rest of the line: behind the ")" that closes this inventor's
     // place.  The search starts at the end of the bold name, so that a
     // name ending in "(...)" does not end the inventor early; when
-    // nothing follows there, this is the last pass.  A name without
-    // ")" cuts at the first ")" as ever.
-    if (Contains("<B>,", vinv)) {
-      std::string vtail = SUBSTR(vinv, AT("</B>", vinv));
-      int64_t vclose = AT(")", vtail);
-      vline = vclose > 0 ? SUBSTR(vtail, vclose + 1) : std::string();
+    // nothing follows there, this is the last pass.
+    if (Contains("<B>,", inventor)) {
+      std::string tail = From(inventor, "</B>");
+      rest = AT(")", tail) > 0 ? After(tail, ")") : std::string();
     } else {
-      vline.clear();
+      rest.clear();
     }
-    // The place: the text after the first "(" without trailing blanks.
-    std::string vcity = TRIM(SUBSTR(vinv, AT("(", vinv) + 1));
-    // A name ending in "(...)": that "(" opened the name's own part, and
-    // the place opens after the name's "</B>".  Only when the first ")"
-    // is the one closing the name (a later inventor's name may hold the
-    // ")</B>").
-    if (Contains(")</B>", vcity) && AT("(", vcity) >= AT("</B>", vcity) &&
-        AT(")", vcity) == AT(")</B>", vcity)) {
-      vcity = SUBSTR(vcity, AT("(", vcity) + 1);
-    }
-    // The place ends at its ")".
-    vcity = SUBSTR(vcity, 1, AT(")", vcity) - 1);
-    // The name: the bold text, without any tags left in it.
-    vinv = SUBSTR(vinv, 1, AT("</B>", vinv) - 1);
-    vinv = STRTRAN(vinv, "<B>", "");
-    vinv = STRTRAN(vinv, "</B>", "");
-    // Without the separator in front.
-    if (BeginsWith(vinv, ";")) vinv = LTRIM(SUBSTR(vinv, 2));
-    if (BeginsWith(vinv, ",")) vinv = LTRIM(SUBSTR(vinv, 2));
-    // The country part: behind the last comma and its blank.
-    std::string vcountry = SUBSTR(vcity, RAT(",", vcity) + 2);
-    std::string vstate;
-    if (Contains("<B>", vcountry)) {
-      // A bold code: the place lies outside the US.
-      if (Contains(">CN<", vcountry) || Contains(">C<", vcountry)) {
-        vcountry = "CN";
-      } else {
-        if (Contains("<I>", vcountry)) {
-          vcountry = SUBSTR(vcountry, AT("<I>", vcountry) + 3);
-          vcountry = SUBSTR(vcountry, 1, AT("</I>", vcountry) - 1);
-        }
-        vcountry = STRTRAN(vcountry, "<B>", "");
-        vcountry = SUBSTR(vcountry, 1, 2);
-      }
-      vcity = LTRIM(SUBSTR(vcity, 1, AT(",", vcity) - 1));
-      vstate.clear();
-    } else {
-      // A US place: the country part is the state.
-      vstate = SUBSTR(vcountry, 1, 2);
-      vcity = LTRIM(SUBSTR(vcity, 1, AT(",", vcity) - 1));
-      vcountry = "US";
-    }
-    vcity = ApplyPlaceRules(vcity, vcountry, kInventorRules);
-
-    areas.DBSELECTAREA(kInv);
-    areas.DBAPPEND();
-    areas.Store("NR", page.VNR);
-    areas.Store("INVNR", text::Number(vinvnr));
-    areas.Store("INV", SUBSTR(vinv, 1, 160));
-    areas.Store("COUNTRY", vcountry);
-    areas.Store("STATE", vstate);
-    areas.Store("CITY", SUBSTR(vcity, 1, 60));
-    ++vinvnr;
+    PersonRecord record;
+    record.number = text::Number(static_cast<int64_t>(inventors.size()) + 1);
+    SplitPlace(PlaceOf(inventor), record);
+    record.name = NameOf(inventor);
+    record.city = ApplyPlaceRules(record.city, record.country, kInventorRules);
+    inventors.push_back(std::move(record));
   }
-
-  // The count goes into the page's own ti record.
-  areas.DBSELECTAREA(kTi);
-  areas.DBSEEK(page.VNR);
-  areas.Store("NRINV", text::Number(vinvnr - 1));
-  areas.DBSELECTAREA(kData);
+  return inventors;
 }
 
 }  // namespace patdb::parse

@@ -1,55 +1,33 @@
 // The page loop looks only at the text files: a stale r<k>.txt from an
 // earlier run is parsed as long as the numbering has no gap before it.
-// data is emptied at the head of every pass, also the last one that finds
-// no file, so that it is empty when the loop ends.
+//
+// Nothing passes from one page to the next but the tables: every block
+// reads only its page's lines, and every working value of a block starts
+// afresh on each page.  The scratch table data is made by table set-up and
+// erased after the loop as ever, but a page's lines no longer go through
+// it: they are held once, in the page's text.
 
 #include "parse/page_loop.h"
 
 #include <string>
 
-#include "parse/assignees.h"
-#include "parse/filing_fields.h"
-#include "parse/header_fields.h"
-#include "parse/inventors.h"
-#include "parse/page.h"
-#include "parse/references.h"
-#include "text/strings.h"
+#include "parse/commit_page.h"
+#include "parse/page_text.h"
+#include "parse/read_page.h"
+#include "schema/areas.h"
 
 namespace patdb::parse {
 
-int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files) {
-  areas.DBSELECTAREA(kData);
-  int64_t n1 = 1;
-  std::string v1 = "1";
-  for (;;) {
-    // Nothing of the page before stays in data.
-    areas.DBEVAL([&] { areas.DBDELETE(); });
-    areas.DBPACK();
-    std::string v1a = "r" + v1 + ".txt";
-    if (!files.FILE(v1a)) break;
-    // One record a line.
-    areas.DBSDF(v1a);
-    areas.DBGOTOP();
-    Page page{areas, "n" + v1};
-
-    // The header opens the page's ti record; from the index rebuild on
-    // that record is current in area 2 for every later block.
-    PatentNumber(page);
-    IssueDate(page);
-    Title(page);
-    Abstract(page);
-    IndexRebuild(page);
-    Inventors(page);
-    Assignees(page);
-    FilingFields(page);
-    References(page);
-    ExaminersAndAttorney(page);
-
-    areas.DBSELECTAREA(kData);
-    n1 = n1 + 1;
-    v1 = text::LTRIM(text::TRIM(text::STR(n1)));
+int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
+                 text::Operator& op) {
+  areas.DBSELECTAREA(schema::Area::kData);
+  int64_t page_number = 1;
+  for (;; ++page_number) {
+    const std::string file_name = PageFileName(page_number);
+    if (!files.FILE(file_name)) break;
+    CommitPage(areas, ReadPage(ReadPageText(fs, op, file_name), PageKey(page_number)));
   }
-  return n1 - 1;
+  return page_number - 1;
 }
 
 }  // namespace patdb::parse

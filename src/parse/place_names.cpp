@@ -24,75 +24,75 @@ using text::TRIM;
 using text::VAL;
 
 // The n-th character is a blank; false when the city is shorter.
-bool BlankAt(std::string_view vcity, int64_t n) { return EqualsExactly(SUBSTR(vcity, n, 1), " "); }
+bool BlankAt(std::string_view city, int64_t n) { return EqualsExactly(SUBSTR(city, n, 1), " "); }
 
 // The first n characters read as a number greater than 0 (a postcode).
-bool NumberInFirst(std::string_view vcity, int64_t n) {
-  return VAL(SUBSTR(vcity, 1, n)) > text::Number(0);
+bool NumberInFirst(std::string_view city, int64_t n) {
+  return VAL(SUBSTR(city, 1, n)) > text::Number(0);
 }
 
 struct Rule {
-  bool (*applies)(std::string_view vcity, std::string_view vcountry);
-  std::string (*rewrite)(std::string_view vcity);
+  bool (*applies)(std::string_view city, std::string_view country);
+  std::string (*rewrite)(std::string_view city);
 };
 
 const std::array<Rule, kInventorRules> kRules = {{
     // Korean districts: "Seong-Nam-Si" and "Seong-nam-si" are one place;
     // everything after the first "-" is lowered.
-    {[](std::string_view vcity, std::string_view vcountry) {
-       return BeginsWith(vcountry, "KR") && Contains("-", vcity);
+    {[](std::string_view city, std::string_view country) {
+       return BeginsWith(country, "KR") && Contains("-", city);
      },
-     [](std::string_view vcity) {
-       std::string city = TRIM(vcity);
-       int64_t dash = AT("-", city);
-       return SUBSTR(city, 1, dash) + LOWER(SUBSTR(city, dash + 1));
+     [](std::string_view city) {
+       std::string trimmed = TRIM(city);
+       int64_t dash = AT("-", trimmed);
+       return SUBSTR(trimmed, 1, dash) + LOWER(SUBSTR(trimmed, dash + 1));
      }},
     // Gottingen and its districts.
-    {[](std::string_view vcity, std::string_view vcountry) {
-       return BeginsWith(vcountry, "DE") && Contains("Gottingen", vcity);
+    {[](std::string_view city, std::string_view country) {
+       return BeginsWith(country, "DE") && Contains("Gottingen", city);
      },
      [](std::string_view) { return std::string("Goettingen"); }},
     // The spelling with the capital F.
-    {[](std::string_view vcity, std::string_view) { return BeginsWith(vcity, "LaFayette"); },
+    {[](std::string_view city, std::string_view) { return BeginsWith(city, "LaFayette"); },
      [](std::string_view) { return std::string("Lafayette"); }},
     // A five-digit postcode and a blank in front of the city.
-    {[](std::string_view vcity, std::string_view) {
-       return NumberInFirst(vcity, 5) && BlankAt(vcity, 6);
+    {[](std::string_view city, std::string_view) {
+       return NumberInFirst(city, 5) && BlankAt(city, 6);
      },
-     [](std::string_view vcity) { return SUBSTR(vcity, 7); }},
+     [](std::string_view city) { return SUBSTR(city, 7); }},
     // A Dutch postcode: four digits, a blank, two letters, a blank.
-    {[](std::string_view vcity, std::string_view vcountry) {
-       return NumberInFirst(vcity, 4) && BlankAt(vcity, 5) && BlankAt(vcity, 8) &&
-              BeginsWith(vcountry, "NL");
+    {[](std::string_view city, std::string_view country) {
+       return NumberInFirst(city, 4) && BlankAt(city, 5) && BlankAt(city, 8) &&
+              BeginsWith(country, "NL");
      },
-     [](std::string_view vcity) { return SUBSTR(vcity, 9); }},
+     [](std::string_view city) { return SUBSTR(city, 9); }},
     // The Hague under its Dutch names.
-    {[](std::string_view vcity, std::string_view vcountry) {
-       return (BeginsWith(vcity, "Den Haag") || BeginsWith(vcity, "The Haag") ||
-               Contains("Gravenhage", vcity)) &&
-              BeginsWith(vcountry, "NL");
+    {[](std::string_view city, std::string_view country) {
+       return (BeginsWith(city, "Den Haag") || BeginsWith(city, "The Haag") ||
+               Contains("Gravenhage", city)) &&
+              BeginsWith(country, "NL");
      },
      [](std::string_view) { return std::string("The Hague"); }},
     // 's-Hertogenbosch under its short name.
-    {[](std::string_view vcity, std::string_view vcountry) {
-       return Contains("Hertogenbosch", vcity) && BeginsWith(vcountry, "NL");
+    {[](std::string_view city, std::string_view country) {
+       return Contains("Hertogenbosch", city) && BeginsWith(country, "NL");
      },
      [](std::string_view) { return std::string("Den Bosch"); }},
     // 's-Gravenzande without its article.
-    {[](std::string_view vcity, std::string_view vcountry) {
-       return Contains("Gravenzande", vcity) && BeginsWith(vcountry, "NL");
+    {[](std::string_view city, std::string_view country) {
+       return Contains("Gravenzande", city) && BeginsWith(country, "NL");
      },
      [](std::string_view) { return std::string("Gravenzande"); }},
     // The pages write the Scandinavian ring A as ".ANG.".
-    {[](std::string_view vcity, std::string_view) { return BeginsWith(vcity, ".ANG."); },
-     [](std::string_view vcity) { return "A" + SUBSTR(vcity, 6); }},
+    {[](std::string_view city, std::string_view) { return BeginsWith(city, ".ANG."); },
+     [](std::string_view city) { return "A" + SUBSTR(city, 6); }},
     // A four-character postcode of any kind, then the city, maybe behind
     // a "-": four characters go whatever the number's length.
-    {[](std::string_view vcity, std::string_view) { return NumberInFirst(vcity, 4); },
-     [](std::string_view vcity) {
-       std::string city = LTRIM(SUBSTR(vcity, 5));
-       if (BeginsWith(city, "-")) city = SUBSTR(city, 2);
-       return city;
+    {[](std::string_view city, std::string_view) { return NumberInFirst(city, 4); },
+     [](std::string_view city) {
+       std::string rest = LTRIM(SUBSTR(city, 5));
+       if (BeginsWith(rest, "-")) rest = SUBSTR(rest, 2);
+       return rest;
      }},
 }};
 

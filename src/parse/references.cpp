@@ -10,15 +10,14 @@
 #include <string>
 #include <string_view>
 
-#include "text/number.h"
+#include "parse/cuts.h"
 #include "text/strings.h"
 
 namespace patdb::parse {
 namespace {
 
-using text::AT;
+using text::Contains;
 using text::LTRIM;
-using text::RAT;
 using text::SUBSTR;
 using text::TRIM;
 
@@ -39,10 +38,6 @@ bool HoldsUsHeading(std::string_view line) {
   return false;
 }
 
-// Date and name of an entry: the text of the line before its first "<",
-// leading blanks kept; empty when the line holds no "<".
-std::string TextBeforeTag(std::string_view line) { return SUBSTR(line, 1, AT("<", line) - 1); }
-
 // The two lists of patent documents are read by one scan; they differ
 // in the line that starts an entry, in how its number is cut out, in the
 // first running number and in the US flag.
@@ -56,142 +51,102 @@ struct DocumentList {
 // The number of a US entry: the link text, behind the ">" that closes the
 // link tag and before the next "<" (cut to 25 by the store).
 std::string UsNumber(std::string_view line) {
-  std::string vline = LTRIM(line);
-  vline = SUBSTR(vline, AT("href", vline));
-  vline = SUBSTR(vline, AT(">", vline) + 1);
-  return SUBSTR(vline, 1, AT("<", vline) - 1);
+  return Before(After(From(LTRIM(line), "href"), ">"), "<");
 }
 
-// The number of a foreign entry: from six bytes behind the start of
-// "=left" (past the ">" that closes the cell tag) up to the next "<", cut
-// to 20.
+// The number of a foreign entry: behind "=left" and the ">" that closes
+// the cell tag, up to the next "<", cut to 20.
 std::string ForeignNumber(std::string_view line) {
-  std::string vline = LTRIM(line);
-  vline = SUBSTR(vline, AT("=left", vline) + 6);
-  std::string vpatnr = SUBSTR(vline, 1, AT("<", vline) - 1);
-  return SUBSTR(vpatnr, 1, 20);
+  return SUBSTR(Before(After(LTRIM(line), "=left", 1), "<"), 1, 20);
 }
 
 constexpr DocumentList kUsDocuments = {"<a href=", UsNumber, 1, "Y"};
 constexpr DocumentList kForeignDocuments = {"=left", ForeignNumber, 1001, "N"};
 
-// Scans from the line below the marker line (the current record of data)
-// to the first blank line.  An entry is three lines: its first line, the
-// date, the name; the date and name lines are read without a test.
-void ScanDocuments(Page& page, const DocumentList& list) {
-  table::WorkAreas& areas = page.areas;
-  int64_t vref = list.first_refnr;
-  areas.DBSKIP(1);
-  while (true) {
-    std::string line = LineText(areas);
+// Scans from the line below the marker line to the first blank line.  An
+// entry is three lines: its first line, the date, the name; the date and
+// name lines are read without a test.  Date and name are the text of
+// their line before its first "<", leading blanks kept.
+std::vector<PatentDocumentRecord> ScanDocuments(const PageLines& lines, size_t marker,
+                                                const DocumentList& list) {
+  std::vector<PatentDocumentRecord> documents;
+  if (lines.IsPastEnd(marker)) return documents;
+  int64_t refnr = list.first_refnr;
+  for (size_t position = lines.Skip(marker, 1);; position = lines.Skip(position, 1)) {
+    std::string_view line = lines.Line(position);
     // The list ends at the first blank line or at the end of the page.
-    if (text::IsBlank(line) || areas.EOF_()) break;
+    if (text::IsBlank(line) || lines.IsPastEnd(position)) break;
     // Only an entry's first line starts an entry.
-    if (!text::Contains(list.entry_mark, line)) {
-      areas.DBSKIP(1);
-      continue;
-    }
-    std::string vpatnr = list.number(line);
-    areas.DBSKIP(1);
-    std::string vdate = TextBeforeTag(LineText(areas));
-    areas.DBSKIP(1);
-    std::string vname = TextBeforeTag(LineText(areas));
-    areas.DBSELECTAREA(kPatref);
-    areas.DBAPPEND();
-    areas.Store("NR", page.VNR);
-    areas.Store("US", list.us);
-    areas.Store("REFNR", text::Number(vref));
-    areas.Store("PATNR", vpatnr);
-    areas.Store("DATE", vdate);
-    areas.Store("NAME", SUBSTR(vname, 1, 50));
-    vref = vref + 1;
+    if (!Contains(list.entry_mark, line)) continue;
+    PatentDocumentRecord document;
+    document.us = list.us;
+    document.refnr = text::Number(refnr++);
+    document.patnr = list.number(line);
+    position = lines.Skip(position, 1);
+    document.date = Before(lines.Line(position), "<");
+    position = lines.Skip(position, 1);
+    document.name = Before(lines.Line(position), "<");
+    documents.push_back(std::move(document));
     // Go on with the line after the name.
-    areas.DBSELECTAREA(kData);
-    areas.DBSKIP(1);
   }
+  return documents;
 }
 
-void UsPatentDocuments(Page& page) {
-  table::WorkAreas& areas = page.areas;
-  areas.DBSELECTAREA(kData);
-  if (!areas.LocateContaining("LINE", kUsMarker, [&] { return HoldsUsHeading(LineText(areas)); })) {
-    return;
-  }
-  ScanDocuments(page, kUsDocuments);
+// A litref row: the whole text, in the memo as well when it is longer
+// than longer_than characters.
+OtherReferenceRecord Reference(int64_t refnr, std::string text, int64_t longer_than) {
+  const bool fullref = text::LEN(text) > longer_than;
+  return {text::Number(refnr), std::move(text), fullref};
 }
 
-void ForeignPatentDocuments(Page& page) {
-  if (!FindMarkerLine(page.areas, "Foreign Patent Documents")) return;
-  ScanDocuments(page, kForeignDocuments);
+}  // namespace
+
+std::vector<PatentDocumentRecord> UsPatentDocuments(const PageLines& lines) {
+  return ScanDocuments(lines, lines.Find(kUsMarker, HoldsUsHeading), kUsDocuments);
 }
 
-// Appends one litref row: the text cut to 254, and the whole text in the
-// memo as well when it is longer than longer_than characters.
-void AppendReference(Page& page, int64_t vref, const std::string& vline, int64_t longer_than) {
-  table::WorkAreas& areas = page.areas;
-  areas.DBSELECTAREA(kLitref);
-  areas.DBAPPEND();
-  areas.Store("NR", page.VNR);
-  areas.Store("REFNR", text::Number(vref));
-  areas.Store("REF", SUBSTR(vline, 1, 254));
-  if (text::LEN(vline) > longer_than) areas.Store("FULLREF", vline);
+std::vector<PatentDocumentRecord> ForeignPatentDocuments(const PageLines& lines) {
+  return ScanDocuments(lines, lines.Find("Foreign Patent Documents"), kForeignDocuments);
 }
 
-void OtherReferences(Page& page) {
-  table::WorkAreas& areas = page.areas;
-  int vhelp = 0;
-  if (!FindMarkerLine(areas, "Other References")) return;
-  int64_t vref = 1;
-  // The marker line is the first reference line.
-  while (true) {
-    std::string line = LineText(areas);
-    // The list ends at the first line that closes the cell.
-    if (text::Contains("</TD>", line) || areas.EOF_()) break;
+std::vector<OtherReferenceRecord> OtherReferences(const PageLines& lines) {
+  std::vector<OtherReferenceRecord> references;
+  size_t position = lines.Find("Other References");
+  if (lines.IsPastEnd(position)) return references;
+  int64_t refnr = 1;
+  // The marker line is the first reference line.  The list ends at the
+  // first line that closes the cell.
+  while (!Contains("</TD>", lines.Line(position)) && !lines.IsPastEnd(position)) {
     // The reference: behind the last "<BR>" of its line.
-    std::string vline = TRIM(SUBSTR(line, RAT("<BR>", line) + 4));
-    areas.DBSKIP(1);
-    line = LineText(areas);
-    if (text::EqualsExactly(SUBSTR(line, 1, 1), ".")) {
-      // The line below starts the next reference: this one is complete.
-      areas.DBSKIP(-1);
-      vhelp = 0;
-    } else {
-      // The line below continues the reference; when it closes the cell
-      // it also ends the list.
-      std::string vline2;
-      if (text::Contains("</TD>", line)) {
-        vline2 = SUBSTR(line, 1, AT("</TD>", line) - 1);
-        vhelp = 1;
+    std::string reference = TRIM(AfterLast(lines.Line(position), "<BR>"));
+    std::string_view below = lines.Line(lines.Skip(position, 1));
+    // A line below that starts with "." starts the next reference: this
+    // one is complete.  Any other continues it, and when it closes the
+    // cell it also ends the list.
+    bool ends_list = false;
+    if (!text::EqualsExactly(SUBSTR(below, 1, 1), ".")) {
+      std::string continuation;
+      if (Contains("</TD>", below)) {
+        continuation = Before(below, "</TD>");
+        ends_list = true;
       } else {
-        vline2 = TRIM(line);
+        continuation = TRIM(below);
       }
-      vline += " " + TRIM(vline2);
+      reference += " " + TRIM(continuation);
+      position = lines.Skip(position, 1);
     }
     // Within the list a reference is kept whole when the cut shortens it.
-    AppendReference(page, vref, vline, 254);
-    vref = vref + 1;
-    areas.DBSELECTAREA(kData);
-    areas.DBSKIP(1);
-    if (vhelp == 1) return;
+    references.push_back(Reference(refnr++, std::move(reference), 254));
+    position = lines.Skip(position, 1);
+    if (ends_list) return references;
   }
   // The line that closes the cell holds the last reference, before its
   // "</TD>" and behind its last "<BR>" (empty past the end of the page).
   // This one is kept whole already from 254 characters on, so a reference
   // of exactly 254 gets a memo equal to its REF.
-  std::string line = LineText(areas);
-  std::string vline = SUBSTR(line, 1, AT("</TD>", line) - 1);
-  vline = SUBSTR(vline, RAT("<BR>", vline) + 4);
-  vline = TRIM(vline);
-  AppendReference(page, vref, vline, 253);
-  areas.DBSELECTAREA(kData);
-}
-
-}  // namespace
-
-void References(Page& page) {
-  UsPatentDocuments(page);
-  ForeignPatentDocuments(page);
-  OtherReferences(page);
+  std::string last = TRIM(AfterLast(Before(lines.Line(position), "</TD>"), "<BR>"));
+  references.push_back(Reference(refnr, std::move(last), 253));
+  return references;
 }
 
 }  // namespace patdb::parse

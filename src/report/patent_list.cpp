@@ -1,5 +1,6 @@
 #include "report/finishing_copy.h"
 #include "report/reports.h"
+#include "schema/areas.h"
 
 namespace patdb::report {
 
@@ -7,7 +8,7 @@ namespace patdb::report {
 // the console and in list0.txt; list.txt is list0.txt finished.  ti stays
 // open in area 1.
 void PatentList(table::WorkAreas& areas, text::TextFiles& files, text::Console& console) {
-  areas.DBSELECTAREA(1);
+  areas.DBSELECTAREA(schema::PatentListArea::kTi);
   areas.DBUSEAREA("ti");
 
   files.FERASE("list0.txt");

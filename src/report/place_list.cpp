@@ -2,18 +2,21 @@
 
 #include "report/finishing_copy.h"
 #include "report/reports.h"
-#include "table/layouts.h"
+#include "schema/areas.h"
+#include "schema/layouts.h"
 #include "text/strings.h"
 
 namespace patdb::report {
 
 std::string PlaceKey(std::string_view city, std::string_view state, std::string_view country) {
-  std::string vcity = text::TRIM(city);
-  std::string vstate = text::TRIM(state);
-  std::string vcountry = text::TRIM(country);
-  if (text::EqualsExactly(vcountry, "US")) return vcity + " " + vstate + ", " + vcountry;
+  std::string trimmed_city = text::TRIM(city);
+  std::string trimmed_state = text::TRIM(state);
+  std::string trimmed_country = text::TRIM(country);
+  if (text::EqualsExactly(trimmed_country, "US")) {
+    return trimmed_city + " " + trimmed_state + ", " + trimmed_country;
+  }
   // Outside the US the state takes no part: temp2 holds "XX" there.
-  return vcity + ", " + vcountry;
+  return trimmed_city + ", " + trimmed_country;
 }
 
 std::string DisplayText(std::string_view city, std::string_view state, std::string_view country) {
@@ -27,13 +30,13 @@ std::string DisplayText(std::string_view city, std::string_view state, std::stri
 void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& console) {
   // The place table, made through the descriptor table in area 1 (which
   // closes ti, left open there by the patent number list).
-  areas.DBSELECTAREA(1);
-  table::CreateFromRows(areas, files, "words", table::WordsRows());
+  areas.DBSELECTAREA(schema::PlaceListArea::kWords);
+  schema::CreateFromRows(areas, files, "words", schema::WordsRows());
 
   // The table whose places are listed.
-  areas.DBSELECTAREA(2);
-  std::string v4 = "inv";
-  areas.DBUSEAREA(v4);
+  areas.DBSELECTAREA(schema::PlaceListArea::kTemp2);
+  const std::string listed_table = "inv";
+  areas.DBUSEAREA(listed_table);
 
   // temp2: all of inv, opened in its place.
   files.FERASE("temp2.dbf");
@@ -52,8 +55,9 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
   console.SET(19, "temp.txt", false);
   console.SET(18, "on");
 
-  std::string vcity;
-  std::string vcity2;
+  // The place as the list shows it, and its key in words.
+  std::string shown;
+  std::string key;
   areas.DBGOTOP();
   while (!areas.EOF_()) {
     std::string city = areas.Field("CITY");
@@ -61,24 +65,24 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
     std::string country = areas.Field("COUNTRY");
     if (text::EqualsExactly(text::TRIM(country), "US")) {
       // A US place shows its key.
-      vcity = vcity2 = PlaceKey(city, state, country);
+      shown = key = PlaceKey(city, state, country);
     } else if (text::EqualsExactly(text::TRIM(country), "IL")) {
       // An Israeli place shows the country's name, keyed by its code.
-      vcity = DisplayText(city, state, country);
-      vcity2 = PlaceKey(city, state, country);
+      shown = DisplayText(city, state, country);
+      key = PlaceKey(city, state, country);
     } else if (text::IsBlank(city)) {
       // Elsewhere a place without a city is not listed.
       areas.DBSKIP(1);
       continue;
     } else {
-      vcity = vcity2 = PlaceKey(city, state, country);
+      shown = key = PlaceKey(city, state, country);
     }
     // The line, and the place's record in words.
-    console.QOUT(vcity);
-    areas.DBSELECTAREA(1);
+    console.QOUT(shown);
+    areas.DBSELECTAREA(schema::PlaceListArea::kWords);
     areas.DBAPPEND();
-    areas.Store("WORD", vcity2);
-    areas.DBSELECTAREA(2);
+    areas.Store("WORD", key);
+    areas.DBSELECTAREA(schema::PlaceListArea::kTemp2);
     areas.DBSKIP(1);
   }
 
@@ -87,7 +91,7 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
   console.SET(18, "off");
   console.SET(19, "");
 
-  FinishingCopy(files, "temp.txt", "cit_" + v4 + ".txt");
+  FinishingCopy(files, "temp.txt", "cit_" + listed_table + ".txt");
 
   areas.ORDLISTCLEAR();
   console.SET(10, "off");

@@ -2,6 +2,7 @@
 
 #include "report/place_list.h"
 #include "report/reports.h"
+#include "schema/areas.h"
 #include "text/number.h"
 #include "text/strings.h"
 
@@ -9,61 +10,60 @@ namespace patdb::report {
 
 namespace {
 
-// The areas of the first pass.
-constexpr int kFirstWords = 1;
-constexpr int kFirstTemp2 = 2;
-constexpr int kFirstTi = 3;
-// The areas of the second pass.
-constexpr int kSecondTi = 1;
-constexpr int kSecondTemp2 = 2;
-constexpr int kSecondWords = 3;
+using FirstPass = schema::PlaceCountArea;
+using SecondPass = schema::PatentCountArea;
 
 // Inventor entries: for every temp2 record, one more WORDCOUNT at its
 // place, and one over its patent's inventor count more FWORDCOUNT.
 void CountInventorEntries(table::WorkAreas& areas) {
-  const std::string v4 = "inv";
+  // The table whose places are counted.
+  const std::string counted_table = "inv";
 
   // ti, searched by page key.
-  areas.DBSELECTAREA(kFirstTi);
+  areas.DBSELECTAREA(FirstPass::kTi);
   areas.DBUSEAREA("ti");
   areas.ORDLISTCLEAR();
   areas.ORDLISTADD("nr");
 
   // words, searched by place key.
-  areas.DBSELECTAREA(kFirstWords);
+  areas.DBSELECTAREA(FirstPass::kWords);
   areas.DBUSEAREA("words");
   areas.DBCREATEINDEX("word", "word");
 
-  areas.DBSELECTAREA(kFirstTemp2);
+  areas.DBSELECTAREA(FirstPass::kTemp2);
   areas.DBUSEAREA("temp2");
   areas.DBGOTOP();
   while (!areas.EOF_()) {
     // The place of the inventor entry.
-    std::string vcity = PlaceKey(areas.Field("CITY"), areas.Field("STATE"), areas.Field("COUNTRY"));
+    std::string place_key =
+        PlaceKey(areas.Field("CITY"), areas.Field("STATE"), areas.Field("COUNTRY"));
 
     // Its patent.
-    std::string vnr = areas.Field("NR");
-    areas.DBSELECTAREA(kFirstTi);
-    areas.DBSEEK(vnr);
+    std::string page_key = areas.Field("NR");
+    areas.DBSELECTAREA(FirstPass::kTi);
+    areas.DBSEEK(page_key);
 
-    // The patent's inventor count, through the field named "nr" + V4;
+    // The patent's inventor count, through the field named "nr" + the
+    // counted table's name;
     // 0 when the search failed, since the record past the end reads as
     // blank.  No working variable of the run bears such a name, so a
     // table without that field gives no weight either.
-    std::string v5 = "nr" + v4;
-    text::Number v5a = areas.HasField(v5) ? areas.FieldNumber(v5) : text::Number(0);
+    std::string count_field = "nr" + counted_table;
+    text::Number inventor_count =
+        areas.HasField(count_field) ? areas.FieldNumber(count_field) : text::Number(0);
 
     // The counts of the place.  FWORDCOUNT is read back as stored, with
     // five decimals, before each addition.
-    areas.DBSELECTAREA(kFirstWords);
-    if (areas.DBSEEK(vcity)) {
+    areas.DBSELECTAREA(FirstPass::kWords);
+    if (areas.DBSEEK(place_key)) {
       areas.Store("WORDCOUNT", areas.FieldNumber("WORDCOUNT") + 1);
-      if (v5a > text::Number(0)) {
-        areas.Store("FWORDCOUNT", areas.FieldNumber("FWORDCOUNT") + text::Number(1) / v5a);
+      if (inventor_count > text::Number(0)) {
+        areas.Store("FWORDCOUNT",
+                    areas.FieldNumber("FWORDCOUNT") + text::Number(1) / inventor_count);
       }
     }
 
-    areas.DBSELECTAREA(kFirstTemp2);
+    areas.DBSELECTAREA(FirstPass::kTemp2);
     areas.DBSKIP(1);
   }
 
@@ -75,47 +75,47 @@ void CountInventorEntries(table::WorkAreas& areas) {
 // inventors of one patent together, those at one place next to each
 // other.  temp2 stays open in area 2 in that order.
 void CountPatents(table::WorkAreas& areas) {
-  areas.DBSELECTAREA(kSecondTi);
+  areas.DBSELECTAREA(SecondPass::kTi);
   areas.DBUSEAREA("ti");
 
   // This nr replaces the one over ti.
-  areas.DBSELECTAREA(kSecondTemp2);
+  areas.DBSELECTAREA(SecondPass::kTemp2);
   areas.DBUSEAREA("temp2");
   areas.DBCREATEINDEX("nr", "nr + city + state + country");
 
-  areas.DBSELECTAREA(kSecondWords);
+  areas.DBSELECTAREA(SecondPass::kWords);
   areas.DBUSEAREA("words");
   areas.DBCREATEINDEX("word", "word");
 
-  areas.DBSELECTAREA(kSecondTi);
+  areas.DBSELECTAREA(SecondPass::kTi);
   while (!areas.EOF_()) {
     // The patent's page key, all 10 characters.
-    std::string vnr = areas.Field("NR");
+    std::string page_key = areas.Field("NR");
 
     // Its inventor entries, one place after the other.
-    areas.DBSELECTAREA(kSecondTemp2);
-    areas.DBSEEK(vnr);
-    while (text::EqualsExactly(areas.Field("NR"), vnr) && !areas.EOF_()) {
-      std::string vstate = areas.Field("STATE");
-      std::string vcity = areas.Field("CITY");
-      std::string vcountry = areas.Field("COUNTRY");
-      std::string vcity2 = PlaceKey(vcity, vstate, vcountry);
+    areas.DBSELECTAREA(SecondPass::kTemp2);
+    areas.DBSEEK(page_key);
+    while (text::EqualsExactly(areas.Field("NR"), page_key) && !areas.EOF_()) {
+      std::string state = areas.Field("STATE");
+      std::string city = areas.Field("CITY");
+      std::string country = areas.Field("COUNTRY");
+      std::string place_key = PlaceKey(city, state, country);
 
       // One patent more at the place.
-      areas.DBSELECTAREA(kSecondWords);
-      if (areas.DBSEEK(vcity2)) areas.Store("PATCOUNT", areas.FieldNumber("PATCOUNT") + 1);
+      areas.DBSELECTAREA(SecondPass::kWords);
+      if (areas.DBSEEK(place_key)) areas.Store("PATCOUNT", areas.FieldNumber("PATCOUNT") + 1);
 
       // Past the patent's other inventors at the same place.
-      areas.DBSELECTAREA(kSecondTemp2);
-      while (text::EqualsExactly(areas.Field("NR"), vnr) &&
-             text::EqualsExactly(areas.Field("CITY"), vcity) &&
-             text::EqualsExactly(areas.Field("STATE"), vstate) &&
-             text::EqualsExactly(areas.Field("COUNTRY"), vcountry) && !areas.EOF_()) {
+      areas.DBSELECTAREA(SecondPass::kTemp2);
+      while (text::EqualsExactly(areas.Field("NR"), page_key) &&
+             text::EqualsExactly(areas.Field("CITY"), city) &&
+             text::EqualsExactly(areas.Field("STATE"), state) &&
+             text::EqualsExactly(areas.Field("COUNTRY"), country) && !areas.EOF_()) {
         areas.DBSKIP(1);
       }
     }
 
-    areas.DBSELECTAREA(kSecondTi);
+    areas.DBSELECTAREA(SecondPass::kTi);
     areas.DBSKIP(1);
   }
 }

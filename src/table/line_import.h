@@ -15,14 +15,20 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace patdb::table {
 
 class LineSplitter {
  public:
   using Emit = std::function<void(std::string_view line)>;
+  // The same with the offset in the file where the line starts: a line is
+  // always the bytes of the file from there on, so a reader that holds
+  // the whole file can keep the line as that offset.
+  using EmitAt = std::function<void(uint64_t start, std::string_view line)>;
   // width: the record width; each line handed on is cut to it.
-  LineSplitter(size_t width, Emit emit) : width_(width), emit_(std::move(emit)) {}
+  LineSplitter(size_t width, Emit emit);
+  LineSplitter(size_t width, EmitAt emit) : width_(width), emit_(std::move(emit)) {}
 
   // The next bytes of the file, in order.
   void Feed(std::string_view bytes);
@@ -32,10 +38,12 @@ class LineSplitter {
  private:
   void Take(std::string_view bytes);  // bytes known not to be the file's last
   void AddToLine(std::string_view bytes);
-  void EndLine();
+  void EndLine(uint64_t next_start);
 
   size_t width_;
-  Emit emit_;
+  EmitAt emit_;
+  uint64_t taken_ = 0;         // bytes of the file taken so far
+  uint64_t line_start_ = 0;    // where the current line starts in the file
   std::string line_;           // the line so far, at most width_ bytes
   bool line_started_ = false;  // a byte of the current line was seen
   bool cr_pending_ = false;    // the last byte taken was a CR

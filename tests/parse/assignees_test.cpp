@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "parse/page.h"
+#include "schema/areas.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
 
@@ -21,19 +22,35 @@ struct Result {
   std::string nrass;
 };
 
-Result Parse(test_support::ParsingTables& t, const Lines& lines, const std::string& vnr = "n1") {
-  t.LoadLines(lines);
-  t.StartPage(vnr);
-  Page page{*t.areas, vnr};
-  Assignees(page);
+std::string PersonRow(const std::string& number, const std::string& name, const std::string& city,
+                      const std::string& state, const std::string& country) {
+  return number + " " + name + "|" + city + "|" + state + "|" + country;
+}
+
+// The block on its own.
+Result Parse(const Lines& lines) {
   Result result;
-  for (auto& r : t.Records(kAss)) {
-    if (r["NR"] != vnr) continue;
-    result.rows.push_back(r["ASSNR"] + " " + r["ASS"] + "|" + r["CITY"] + "|" + r["STATE"] + "|" +
-                          r["COUNTRY"]);
+  std::optional<AssigneeList> list = Assignees(PageLines(test_support::JoinLines(lines)));
+  if (!list) return result;
+  for (const PersonRecord& p : list->assignees) {
+    result.rows.push_back(
+        PersonRow(std::to_string(p.number.AsInteger()), p.name, p.city, p.state, p.country));
   }
-  for (auto& r : t.Records(kTi)) {
-    if (r["NR"] == vnr) result.nrass = r["NRASS"];
+  result.nrass = std::to_string(list->groups.AsInteger());
+  return result;
+}
+
+// The page committed to the tables, as the page loop leaves them.
+Result Committed(test_support::ParsingTables& t, const Lines& lines,
+                 const std::string& page_key = "n1") {
+  t.CommitLines(lines, page_key);
+  Result result;
+  for (auto& r : t.Records(schema::Area::kAss)) {
+    if (r["NR"] != page_key) continue;
+    result.rows.push_back(PersonRow(r["ASSNR"], r["ASS"], r["CITY"], r["STATE"], r["COUNTRY"]));
+  }
+  for (auto& r : t.Records(schema::Area::kTi)) {
+    if (r["NR"] == page_key) result.nrass = r["NRASS"];
   }
   return result;
 }
@@ -45,10 +62,7 @@ Lines WithMarker(const Lines& groups) {
   return lines;
 }
 
-Result ParseGroups(const Lines& groups) {
-  test_support::ParsingTables t;
-  return Parse(t, WithMarker(groups));
-}
+Result ParseGroups(const Lines& groups) { return Parse(WithMarker(groups)); }
 
 const Lines kAcme = {"<B>Acme Tools Inc.</B>", " (Springfield, ", "IL)", "<BR>"};
 
@@ -59,17 +73,14 @@ Lines Join(std::initializer_list<Lines> parts) {
 }
 
 TEST(AssigneesTest, WorkedExample) {
-  test_support::ParsingTables t;
-  Result r = Parse(t,
-                   WithMarker({"<B>Acme Tools Inc.</B>", " (Springfield, ", "IL)", "<BR>",
+  Result r = Parse(WithMarker({"<B>Acme Tools Inc.</B>", " (Springfield, ", "IL)", "<BR>",
                                "<B>Van Dijk B.V.</B>", " (Den Haag, ", "<B>NL</B>)", "<BR>",
                                "<B>Nordwerk GmbH</B>", " (<B>DE</B>)", "<BR>", "",
-                               "<B>Not an assignee</B>", " (Elsewhere, ", "NY)", "<BR>"}),
-                   "n4");
-  EXPECT_EQ(r.rows, (Rows{"1 Acme Tools Inc.|Springfield|IL|US", "2 Van Dijk B.V.|The Hague||NL",
+                               "<B>Not an assignee</B>", " (Elsewhere, ", "NY)", "<BR>"}));
+  // The country line is kept whole; the store cuts COUNTRY to "NL".
+  EXPECT_EQ(r.rows, (Rows{"1 Acme Tools Inc.|Springfield|IL|US", "2 Van Dijk B.V.|The Hague||NL)",
                           "3 Nordwerk GmbH|||DE"}));
   EXPECT_EQ(r.nrass, "3");
-  EXPECT_EQ(t.areas->current_area(), kTi);
 }
 
 TEST(AssigneesTest, GroupShapesAndCarriedValues) {
@@ -128,9 +139,13 @@ TEST(AssigneesTest, GroupShapesAndCarriedValues) {
        {"1 A|||"},
        "1"},
       {"a blank third line: no group", {"", "<B>A</B>", "<BR>"}, {}, "0"},
-      {"fields cut to their widths",
+      {"long fields whole (the store cuts them)",
        {"<B>" + std::string(200, 'a') + "</B>", " (" + std::string(80, 'c') + ", ", "NY)", "<BR>"},
-       {"1 " + std::string(160, 'a') + "|" + std::string(60, 'c') + "|NY|US"},
+       {"1 " + std::string(200, 'a') + "|" + std::string(80, 'c') + "|NY|US"},
+       "1"},
+      {"a country line kept whole (the store cuts COUNTRY to 2)",
+       {"<B>X</B>", " (Osaka, ", "<B>JP</B>)", "<BR>"},
+       {"1 X|Osaka||JP)"},
        "1"},
   };
   for (const Case& c : cases) {
@@ -158,29 +173,26 @@ TEST(AssigneesTest, PlaceRulesOnTheUntrimmedCity) {
                           // Rows 9 and 10 are the inventors' only.
                           "<B>D</B>", " (.ANG.rhus, ", "<B>DK</B>)", "<BR>", "<B>E</B>",
                           " (4051 Basel, ", "<B>CH</B>)", "<BR>"});
-  EXPECT_EQ(r.rows, (Rows{"1 A|Munchen||DE", "2 B| 80331 Munchen||DE", "3 C|Seong-nam-si||KR",
-                          "4 D|.ANG.rhus||DK", "5 E|4051 Basel||CH"}));
+  EXPECT_EQ(r.rows, (Rows{"1 A|Munchen||DE)", "2 B| 80331 Munchen||DE)", "3 C|Seong-nam-si||KR)",
+                          "4 D|.ANG.rhus||DK)", "5 E|4051 Basel||CH)"}));
 }
 
 TEST(AssigneesTest, MarkerAtTheEdges) {
   {
     // No marker: nothing, NRASS blank, data still current.
-    test_support::ParsingTables t;
-    Result r = Parse(t, {"<B>A</B>", "<BR>"});
+    Result r = Parse({"<B>A</B>", "<BR>"});
     EXPECT_TRUE(r.rows.empty());
     EXPECT_EQ(r.nrass, "");
   }
   {
     // The first two lines after the marker are never names.
-    test_support::ParsingTables t;
-    Result r = Parse(t, {"Assignee:", "<B>Hidden</B>", "<BR>", ""});
+    Result r = Parse({"Assignee:", "<B>Hidden</B>", "<BR>", ""});
     EXPECT_TRUE(r.rows.empty());
     EXPECT_EQ(r.nrass, "0");
   }
   {
     // The marker on the last line: past the end three lines further.
-    test_support::ParsingTables t;
-    Result r = Parse(t, {"x", "Assignee:"});
+    Result r = Parse({"x", "Assignee:"});
     EXPECT_TRUE(r.rows.empty());
     EXPECT_EQ(r.nrass, "0");
   }
@@ -188,10 +200,17 @@ TEST(AssigneesTest, MarkerAtTheEdges) {
 
 TEST(AssigneesTest, NothingCarriesIntoTheNextPage) {
   test_support::ParsingTables t;
-  Parse(t, WithMarker(kAcme), "n1");
-  Result r = Parse(t, WithMarker({"<B>Beta</B>", "<BR>"}), "n2");
+  Committed(t, WithMarker(kAcme), "n1");
+  Result r = Committed(t, WithMarker({"<B>Beta</B>", "<BR>"}), "n2");
   EXPECT_EQ(r.rows, (Rows{"1 Beta|||"}));
   EXPECT_EQ(r.nrass, "1");
+}
+
+TEST(AssigneesTest, FieldsCutToTheirWidthsOnCommit) {
+  test_support::ParsingTables t;
+  Result r = Committed(t, WithMarker({"<B>" + std::string(200, 'a') + "</B>",
+                                      " (" + std::string(80, 'c') + ", ", "<B>JP</B>)", "<BR>"}));
+  EXPECT_EQ(r.rows, (Rows{"1 " + std::string(160, 'a') + "|" + std::string(60, 'c') + "||JP"}));
 }
 
 TEST(AssigneesTest, NumbersTooWideAreReportedAndTheRunGoesOn) {
@@ -201,7 +220,7 @@ TEST(AssigneesTest, NumbersTooWideAreReportedAndTheRunGoesOn) {
     groups.push_back("<BR>");
   }
   test_support::ParsingTables t;
-  Result r = Parse(t, WithMarker(groups));
+  Result r = Committed(t, WithMarker(groups));
   ASSERT_EQ(r.rows.size(), 1200u);
   EXPECT_EQ(r.rows[998], "999 Firm 999|||");
   EXPECT_EQ(r.rows[999], "*** Firm 1000|||");

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "schema/areas.h"
 #include "support/scratch.h"
 
 namespace patdb::parse {
@@ -17,24 +19,20 @@ using Row = std::map<std::string, std::string>;
 
 class FilingFieldsTest : public ::testing::Test {
  protected:
-  // Loads the lines as page vnr and runs both groups, as the page loop
-  // does around the cited references.
-  void Run(const Lines& lines, const std::string& vnr = "n1") {
-    t.LoadLines(lines);
-    t.StartPage(vnr);
-    Page page{*t.areas, vnr};
-    FilingFields(page);
-    ExaminersAndAttorney(page);
+  // Commits the page of these lines as page page_key, as the page loop
+  // does.
+  void Run(const Lines& lines, const std::string& page_key = "n1") {
+    t.CommitLines(lines, page_key);
   }
   Row Ti(size_t index = 0) {
-    std::vector<Row> rows = t.Records(kTi);
+    std::vector<Row> rows = t.Records(schema::Area::kTi);
     EXPECT_GT(rows.size(), index);
     return rows.size() > index ? rows[index] : Row{};
   }
   // The usclass rows of a page as (CLASSNR, USCLASS).
   std::vector<std::pair<std::string, std::string>> Classes(const std::string& vnr = "n1") {
     std::vector<std::pair<std::string, std::string>> out;
-    for (const Row& row : t.Records(kUsclass)) {
+    for (const Row& row : t.Records(schema::Area::kUsclass)) {
       if (row.at("NR") == vnr) out.emplace_back(row.at("CLASSNR"), row.at("USCLASS"));
     }
     return out;
@@ -136,12 +134,9 @@ TEST_F(FilingFieldsTest, MarkerNearTheEndReadsPastIt) {
   };
   for (const Case& c : cases) {
     test_support::ParsingTables fresh;
-    fresh.LoadLines(c.lines);
-    fresh.StartPage("n1");
-    Page page{*fresh.areas, "n1"};
-    FilingFields(page);
-    ExaminersAndAttorney(page);
-    EXPECT_EQ(fresh.Records(kTi).at(0).at(c.field), c.expected) << c.field << " " << c.lines[1];
+    fresh.CommitLines(c.lines);
+    EXPECT_EQ(fresh.Records(schema::Area::kTi).at(0).at(c.field), c.expected)
+        << c.field << " " << c.lines[1];
   }
 }
 
@@ -197,13 +192,10 @@ TEST_F(FilingFieldsTest, UsClassLines) {
   };
   for (const Case& c : cases) {
     test_support::ParsingTables fresh;
-    fresh.LoadLines({"<TD><B>Current U.S. Class:</B></TD>", c.line, "<TD>end</TD>"});
-    fresh.StartPage("n1");
-    Page page{*fresh.areas, "n1"};
-    FilingFields(page);
+    fresh.CommitLines({"<TD><B>Current U.S. Class:</B></TD>", c.line, "<TD>end</TD>"});
     std::vector<std::string> got;
     int expected_nr = 1;
-    for (const Row& row : fresh.Records(kUsclass)) {
+    for (const Row& row : fresh.Records(schema::Area::kUsclass)) {
       EXPECT_EQ(row.at("NR"), "n1");
       EXPECT_EQ(row.at("CLASSNR"), std::to_string(expected_nr++));
       got.push_back(row.at("USCLASS"));
@@ -256,11 +248,8 @@ TEST_F(FilingFieldsTest, InternationalClassTags) {
   };
   for (const Case& c : cases) {
     test_support::ParsingTables fresh;
-    fresh.LoadLines({"<TD><B>Current International Class: </B></TD>", c.line});
-    fresh.StartPage("n1");
-    Page page{*fresh.areas, "n1"};
-    FilingFields(page);
-    EXPECT_EQ(fresh.Records(kTi).at(0).at("INTCLASS"), c.intclass) << c.line;
+    fresh.CommitLines({"<TD><B>Current International Class: </B></TD>", c.line});
+    EXPECT_EQ(fresh.Records(schema::Area::kTi).at(0).at("INTCLASS"), c.intclass) << c.line;
   }
 }
 
@@ -285,11 +274,8 @@ TEST_F(FilingFieldsTest, FieldOfSearchGathering) {
     test_support::ParsingTables fresh;
     Lines lines = {"<TD><B>Field of Search: </B></TD>"};
     lines.insert(lines.end(), c.after_marker.begin(), c.after_marker.end());
-    fresh.LoadLines(lines);
-    fresh.StartPage("n1");
-    Page page{*fresh.areas, "n1"};
-    FilingFields(page);
-    EXPECT_EQ(fresh.Records(kTi).at(0).at("FIELDS"), c.fields) << c.after_marker[1];
+    fresh.CommitLines(lines);
+    EXPECT_EQ(fresh.Records(schema::Area::kTi).at(0).at("FIELDS"), c.fields) << c.after_marker[1];
   }
 }
 
@@ -307,6 +293,41 @@ TEST_F(FilingFieldsTest, ExaminersAndAttorneyFromTheFirstMarkerLine) {
   EXPECT_EQ(ti["ASSEX"], "istant Examiner: Doe; Bo");
   // The first line with "Attorney" is taken, wherever it stands.
   EXPECT_EQ(ti["ATTORN"], "The Attorney General ruled.</P>");
+}
+
+// The blocks on their own: a label gives a value, blank or not; a page
+// without the label gives none, so the field stays unwritten.
+TEST(FilingFieldBlocks, ValueOrNone) {
+  PageLines page(test_support::JoinLines({
+      "<TR><TD>Appl. No.:</TD>",
+      "<TD>",
+      "<B>10/123,456,789,0</B></TD></TR>",
+      "<TD><B>International Class:</B></TD>",
+      "",
+      "<I>Primary Examiner:</I> Roe; Alex",
+      "<I>Attorney, Agent or Firm:</I> " + std::string(100, 'a'),
+  }));
+  // Whole: the store cuts APPLNR to 10 and ATTORN to 80.
+  EXPECT_EQ(ApplicationNumber(page), "10/123,456,789,0");
+  EXPECT_EQ(InternationalClass(page), "");
+  EXPECT_EQ(PrimaryExaminer(page), "Roe; Alex");
+  EXPECT_EQ(Attorney(page), std::string(100, 'a'));
+  EXPECT_EQ(FilingDate(page), std::nullopt);
+  EXPECT_EQ(FieldOfSearch(page), std::nullopt);
+  EXPECT_EQ(AssistantExaminer(page), std::nullopt);
+  EXPECT_TRUE(UsClasses(page).empty());
+}
+
+TEST(FilingFieldBlocks, UsClassPieces) {
+  std::vector<UsClassRecord> classes = UsClasses(PageLines(test_support::JoinLines(
+      {"<TD><B>Current U.S. Class:</B></TD>",
+       "<TD><B>123/45</B>; <A NAME=c2>123/46; 5/6<BR>;" + std::string(70, '7') + "</TD></TR>"})));
+  std::vector<std::string> texts;
+  for (const UsClassRecord& c : classes) {
+    texts.push_back(std::to_string(c.classnr.AsInteger()) + " " + c.usclass);
+  }
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{"1 123/45", "2 123/46", "3 ", "4 " + std::string(70, '7')}));
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "parse/page.h"
+#include "schema/areas.h"
 #include "support/scratch.h"
 
 namespace patdb::parse {
@@ -14,23 +15,27 @@ namespace {
 
 using Record = std::map<std::string, std::string>;
 
-// Loads the lines as the page of key vnr, runs the header blocks and the
-// index rebuild, and gives the page's ti record; *current: the NR of the
-// record the rebuild left current in ti.
-Record Header(test_support::ParsingTables& t, const std::vector<std::string>& lines,
-              const std::string& vnr = "n1", std::string* current = nullptr) {
-  t.LoadLines(lines);
-  Page page{*t.areas, vnr};
-  PatentNumber(page);
-  IssueDate(page);
-  Title(page);
-  Abstract(page);
-  IndexRebuild(page);
-  if (current) *current = t.areas->current_area() == kTi ? t.areas->FieldTrimmed("NR") : "?";
-  for (const Record& r : t.Records(kTi)) {
-    if (r.at("NR") == vnr) return r;
+// The header blocks on their own, as the fields they give ("<none>" for
+// an abstract the page lacks).
+Record Header(const std::vector<std::string>& lines) {
+  PageLines page(test_support::JoinLines(lines));
+  IssueDate issued = ReadIssueDate(page);
+  std::optional<std::string> abstract = Abstract(page);
+  return {{"PATNR", PatentNumber(page)},
+          {"DATE", issued.date},
+          {"YEAR", std::to_string(issued.year.AsInteger())},
+          {"TI", Title(page)},
+          {"ABS", abstract.value_or("<none>")}};
+}
+
+// The page committed as the page key, and its ti record.
+Record Committed(test_support::ParsingTables& t, const std::vector<std::string>& lines,
+                 const std::string& page_key = "n1") {
+  t.CommitLines(lines, page_key);
+  for (const Record& r : t.Records(schema::Area::kTi)) {
+    if (r.at("NR") == page_key) return r;
   }
-  ADD_FAILURE() << "no ti record " << vnr;
+  ADD_FAILURE() << "no ti record " << page_key;
   return {};
 }
 
@@ -55,8 +60,7 @@ const std::vector<std::string> kPage7 = {
 
 TEST(HeaderFieldsTest, WorkedExample) {
   test_support::ParsingTables t;
-  std::string current;
-  Record r = Header(t, kPage7, "n7", &current);
+  Record r = Committed(t, kPage7, "n7");
   EXPECT_EQ(r["NR"], "n7");
   EXPECT_EQ(r["PATNR"], "7654321");
   EXPECT_EQ(r["DATE"], "May 5, 2001");
@@ -64,29 +68,35 @@ TEST(HeaderFieldsTest, WorkedExample) {
   EXPECT_EQ(r["TI"], "Gear wheel with a hollow hub and bent spokes");
   EXPECT_EQ(r["ABS"], "   A gear wheel has a hollow hub. Its spokes are bent.");
   EXPECT_TRUE(t.op.errors.empty());
-  // The index rebuild leaves the page's record current in ti.
-  EXPECT_EQ(current, "n7");
+  EXPECT_EQ(Header(kPage7),
+            (Record{{"PATNR", "7654321"},
+                    {"DATE", "May 5, 2001"},
+                    {"YEAR", "2001"},
+                    {"TI", "Gear wheel with a hollow hub and bent spokes"},
+                    {"ABS", "   A gear wheel has a hollow hub. Its spokes are bent."}}));
 }
 
-// From the second page on the build leaves ti at another page's record;
-// the seek makes the page's own record current, also for a key that
-// begins like longer ones ("n1" and "n10").
-TEST(HeaderFieldsTest, IndexRebuildMakesThePagesRecordCurrent) {
+// From the second page on the index build leaves ti at another page's
+// record; every later store of the page still goes into the page's own
+// record, also for a key that begins like longer ones ("n1" and "n10").
+TEST(HeaderFieldsTest, LaterStoresGoIntoThePagesOwnRecord) {
   test_support::ParsingTables t;
   for (int k = 1; k <= 12; ++k) {
-    const std::string vnr = "n" + std::to_string(k);
-    std::string current;
-    Header(t, kPage7, vnr, &current);
-    EXPECT_EQ(current, vnr);
+    const std::string key = "n" + std::to_string(k);
+    t.CommitLines(
+        {"Inventors:", " <B>A</B> (X, NY)</TD>", "Appl. No.:", "", key, "<I>Attorney:</I> " + key},
+        key);
   }
-  Page first{*t.areas, "n1"};
-  IndexRebuild(first);
-  EXPECT_EQ(t.areas->FieldTrimmed("NR"), "n1");
+  for (const Record& r : t.Records(schema::Area::kTi)) {
+    EXPECT_EQ(r.at("APPLNR"), r.at("NR"));
+    EXPECT_EQ(r.at("ATTORN"), r.at("NR"));
+    EXPECT_EQ(r.at("NRINV"), "1") << r.at("NR");
+  }
 }
 
 TEST(HeaderFieldsTest, EmptyPageStillGetsItsRecord) {
   test_support::ParsingTables t;
-  Record r = Header(t, {}, "n3");
+  Record r = Committed(t, {}, "n3");
   EXPECT_EQ(r["NR"], "n3");
   EXPECT_EQ(r["PATNR"], "");
   EXPECT_EQ(r["DATE"], "");
@@ -111,7 +121,7 @@ TEST(HeaderFieldsTest, PatentNumberCuts) {
   };
   for (const Case& c : cases) {
     test_support::ParsingTables t;
-    EXPECT_EQ(Header(t, {"<HTML>", c.line})["PATNR"], c.patnr) << c.line;
+    EXPECT_EQ(Committed(t, {"<HTML>", c.line})["PATNR"], c.patnr) << c.line;
   }
 }
 
@@ -136,8 +146,7 @@ TEST(HeaderFieldsTest, DateLineFiveAboveTheTitle) {
       lines.push_back(i == c.marker ? "<font size=+1>Title</font>"
                                     : "D " + std::to_string(i) + ", " + std::to_string(2000 + i));
     }
-    test_support::ParsingTables t;
-    Record r = Header(t, lines);
+    Record r = Header(lines);
     EXPECT_EQ(r["YEAR"], std::to_string(c.year)) << c.lines << " lines, title at " << c.marker;
   }
 }
@@ -159,7 +168,7 @@ TEST(HeaderFieldsTest, YearIsTheNumberBehindTheFirstComma) {
   };
   for (const Case& c : cases) {
     test_support::ParsingTables t;
-    Record r = Header(t, {c.line, "x", "x", "x", "x", "<font size=+1>T"});
+    Record r = Committed(t, {c.line, "x", "x", "x", "x", "<font size=+1>T"});
     EXPECT_EQ(r["DATE"], c.date) << c.line;
     EXPECT_EQ(r["YEAR"], c.year) << c.line;
   }
@@ -168,7 +177,7 @@ TEST(HeaderFieldsTest, YearIsTheNumberBehindTheFirstComma) {
 TEST(HeaderFieldsTest, YearTooWideIsReportedAndTheRunGoesOn) {
   test_support::ParsingTables t;
   Record r =
-      Header(t, {"May 5, 123456", "x", "x", "x", "x", "<font size=+1>Title</font>", "y</font>"});
+      Committed(t, {"May 5, 123456", "x", "x", "x", "x", "<font size=+1>Title</font>", "y</font>"});
   ASSERT_EQ(t.op.errors.size(), 1u);
   EXPECT_EQ(t.op.errors[0].operand, "YEAR");
   EXPECT_EQ(r["YEAR"], "****");
@@ -195,7 +204,7 @@ TEST(HeaderFieldsTest, TitleGathering) {
   };
   for (const Case& c : cases) {
     test_support::ParsingTables t;
-    EXPECT_EQ(Header(t, c.lines)["TI"], c.ti) << c.what;
+    EXPECT_EQ(Committed(t, c.lines)["TI"], c.ti) << c.what;
   }
 }
 
@@ -213,17 +222,15 @@ TEST(HeaderFieldsTest, AbstractGathering) {
       {"no end line: to the end of data",
        {">Abstract", "<P>One.", "Two.", "Three."},
        "One. Two. Three."},
-      {"the heading is the last line", {"x", "<CENTER><B>Abstract</B></CENTER>"}, ""},
-      {"no heading", {"<P>One.", "</P>"}, ""},
+      {"the heading is the last line", {"x", "<CENTER><B>Abstract</B></CENTER>"}, "<none>"},
+      {"no heading", {"<P>One.", "</P>"}, "<none>"},
+      {"an empty abstract is one", {">Abstract", "<P>", "</P>"}, ""},
       {"no \">\" on the first line: all of it", {">Abstract", "  One.  ", "</P>"}, "  One."},
       {"stored whole",
        {">Abstract", "<P>" + long_line, long_line, "</P>"},
        long_line + " " + long_line},
   };
-  for (const Case& c : cases) {
-    test_support::ParsingTables t;
-    EXPECT_EQ(Header(t, c.lines)["ABS"], c.abs) << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(Header(c.lines)["ABS"], c.abs) << c.what;
 }
 
 }  // namespace

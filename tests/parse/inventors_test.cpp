@@ -2,43 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "parse/page.h"
 #include "support/scratch.h"
 
 namespace patdb::parse {
 namespace {
 
-// The page's inv rows as "INVNR INV|CITY|STATE|COUNTRY", and NRINV.
+// The page's inventors as "INVNR INV|CITY|STATE|COUNTRY", and NRINV
+// ("" when the block leaves it unwritten).
 struct Result {
   std::vector<std::string> rows;
   std::string nrinv;
 };
 
-Result Parse(test_support::ParsingTables& t, const std::vector<std::string>& lines,
-             const std::string& vnr = "n1") {
-  t.LoadLines(lines);
-  t.StartPage(vnr);
-  Page page{*t.areas, vnr};
-  Inventors(page);
-  EXPECT_EQ(t.areas->current_area(), kData);
+Result Parse(const std::vector<std::string>& lines) {
   Result result;
-  for (auto& r : t.Records(kInv)) {
-    if (r["NR"] != vnr) continue;
-    result.rows.push_back(r["INVNR"] + " " + r["INV"] + "|" + r["CITY"] + "|" + r["STATE"] + "|" +
-                          r["COUNTRY"]);
+  std::optional<std::vector<PersonRecord>> inventors =
+      Inventors(PageLines(test_support::JoinLines(lines)));
+  if (!inventors) return result;
+  for (const PersonRecord& p : *inventors) {
+    result.rows.push_back(std::to_string(p.number.AsInteger()) + " " + p.name + "|" + p.city + "|" +
+                          p.state + "|" + p.country);
   }
-  for (auto& r : t.Records(kTi)) {
-    if (r["NR"] == vnr) result.nrinv = r["NRINV"];
-  }
+  result.nrinv = std::to_string(inventors->size());
   return result;
 }
 
 Result ParseLine(const std::string& inventor_line) {
-  test_support::ParsingTables t;
-  return Parse(t, {"<TR><TD>Inventors: </TD><TD>", inventor_line, "</TABLE>"});
+  return Parse({"<TR><TD>Inventors: </TD><TD>", inventor_line, "</TABLE>"});
 }
 
 using Rows = std::vector<std::string>;
@@ -97,9 +91,9 @@ TEST(InventorsTest, LineLayouts) {
        {"1 A|alms|CA|US", "2 B|Arhus||DK"}},
       {"no \")\" before the </TD>", " <B>A</B> (X, NY</TD>)", {}},
       {"no </TD>", " <B>A</B> (X, NY)", {}},
-      {"fields cut to their widths",
+      {"long fields whole (the store cuts them)",
        " <B>" + std::string(200, 'n') + "</B> (" + std::string(80, 'c') + ", NY)</TD>",
-       {"1 " + std::string(160, 'n') + "|" + std::string(60, 'c') + "|NY|US"}},
+       {"1 " + std::string(200, 'n') + "|" + std::string(80, 'c') + "|NY|US"}},
   };
   for (const Case& c : cases) {
     Result r = ParseLine(c.line);
@@ -135,33 +129,21 @@ TEST(InventorsTest, ParenthesisedNamesBesideForeignPlaces) {
 TEST(InventorsTest, MarkerAtTheEdges) {
   {
     // No marker line: nothing, and NRINV stays blank.
-    test_support::ParsingTables t;
-    Result r = Parse(t, {"<B>A</B> (X, NY)</TD>"});
+    Result r = Parse({"<B>A</B> (X, NY)</TD>"});
     EXPECT_TRUE(r.rows.empty());
     EXPECT_EQ(r.nrinv, "");
   }
   {
     // The marker on the last line reads the blank line past the end.
-    test_support::ParsingTables t;
-    Result r = Parse(t, {"x", "Inventors: <B>A</B> (X, NY)</TD>"});
+    Result r = Parse({"x", "Inventors: <B>A</B> (X, NY)</TD>"});
     EXPECT_TRUE(r.rows.empty());
     EXPECT_EQ(r.nrinv, "0");
   }
   {
     // Only the first marker line counts.
-    test_support::ParsingTables t;
-    Result r = Parse(t, {"Inventors:", "nothing", "Inventors:", " <B>A</B> (X, NY)</TD>"});
+    Result r = Parse({"Inventors:", "nothing", "Inventors:", " <B>A</B> (X, NY)</TD>"});
     EXPECT_EQ(r.nrinv, "0");
   }
-}
-
-TEST(InventorsTest, CountGoesIntoTheRecordOfThePage) {
-  test_support::ParsingTables t;
-  const std::string line = " <B>A</B> (X, NY)<B>, B</B> (Y, NJ)</TD>";
-  for (int k = 1; k <= 11; ++k) {
-    Parse(t, {"Inventors:", k == 1 ? line : " <B>A</B> (X, NY)</TD>"}, "n" + std::to_string(k));
-  }
-  for (auto& r : t.Records(kTi)) EXPECT_EQ(r["NRINV"], r["NR"] == "n1" ? "2" : "1") << r["NR"];
 }
 
 TEST(InventorsTest, OverlongInventorLineLosesItsEnd) {
@@ -169,8 +151,7 @@ TEST(InventorsTest, OverlongInventorLineLosesItsEnd) {
   std::string line = " <B>A</B> (X, NY)";
   while (line.size() < 10'000'000) line += "<B>, A</B> (X, NY)";
   line += "</TD>";
-  test_support::ParsingTables t;
-  Result r = Parse(t, {"Inventors:", line, "</TABLE>"});
+  Result r = Parse({"Inventors:", line, "</TABLE>"});
   EXPECT_TRUE(r.rows.empty());
   EXPECT_EQ(r.nrinv, "0");
 }

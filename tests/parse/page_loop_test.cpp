@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -11,7 +12,8 @@
 #include <vector>
 
 #include "intake/normalise.h"
-#include "parse/page.h"
+#include "schema/areas.h"
+#include "support/faulty_file_system.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
 
@@ -78,10 +80,10 @@ void ExpectTablesValid(test_support::ParsingTables& t) {
 
 TEST(PageLoopTest, NoPageFile) {
   test_support::ParsingTables t;
-  EXPECT_EQ(PageLoop(*t.areas, *t.files), 0);
-  EXPECT_EQ(t.areas->current_area(), kData);
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 0);
+  EXPECT_EQ(t.areas->current_area(), schema::Area::kData);
   EXPECT_EQ(t.areas->RECCOUNT(), 0u);
-  EXPECT_TRUE(t.Records(kTi).empty());
+  EXPECT_TRUE(t.Records(schema::Area::kTi).empty());
   EXPECT_FALSE(std::filesystem::exists("nr.ntx"));
 }
 
@@ -93,10 +95,35 @@ TEST(PageLoopTest, StaleTextFileIsParsedAndAGapEndsTheLoop) {
   WritePage(4, Text(PageWith("stale", 2)));
   WritePage(6, Text(PageWith("after the gap", 1)));
   intake::NormalisePages(*t.files);
-  EXPECT_EQ(PageLoop(*t.areas, *t.files), 4);
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 4);
   std::vector<std::string> got;
-  for (auto& r : t.Records(kTi)) got.push_back(r["NR"] + " " + r["PATNR"] + " " + r["NRINV"]);
+  for (auto& r : t.Records(schema::Area::kTi))
+    got.push_back(r["NR"] + " " + r["PATNR"] + " " + r["NRINV"]);
   EXPECT_EQ(got, (std::vector<std::string>{"n1 101 1", "n2 102 1", "n3 103 1", "n4 stale 2"}));
+}
+
+// A copy that cannot be opened is an open error, as the line import
+// made it: Retry opens it again; Default reads it as an empty page and
+// the loop goes on; a copy whose reads fail ends where they failed.
+TEST(PageLoopTest, CopyThatCannotBeOpenedOrRead) {
+  test_support::ParsingTables t;
+  for (int k = 1; k <= 3; ++k) WritePage(k, Text(PageWith(std::to_string(100 + k), 1)));
+  test_support::FaultyFileSystem fs;
+  fs.FailOpen("r2.txt", EACCES, 1);
+  fs.FailOpen("r3.txt", EACCES);
+  t.op.retries = 1;
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, fs, t.op), 3);
+  ASSERT_EQ(t.op.errors.size(), 2u);
+  for (const text::RunError& e : t.op.errors) {
+    EXPECT_EQ(e.description, "Open error");
+    EXPECT_EQ(e.os_error, EACCES);
+  }
+  EXPECT_EQ(t.op.errors[0].operand, "r2.txt");
+  EXPECT_EQ(t.op.errors[1].operand, "r3.txt");
+  std::vector<std::string> got;
+  for (auto& r : t.Records(schema::Area::kTi)) got.push_back(r["NR"] + " " + r["PATNR"]);
+  // r2 opened on the retry; r3 was read as an empty page.
+  EXPECT_EQ(got, (std::vector<std::string>{"n1 101", "n2 102", "n3 "}));
 }
 
 // The seek after each rebuild finds the page's own record, not the one of
@@ -105,15 +132,15 @@ TEST(PageLoopTest, StaleTextFileIsParsedAndAGapEndsTheLoop) {
 TEST(PageLoopTest, TwelvePagesStoreIntoTheirOwnRecords) {
   test_support::ParsingTables t;
   for (int k = 1; k <= 12; ++k) WritePage(k, Text(PageWith(std::to_string(k), k % 4 + 1)));
-  EXPECT_EQ(PageLoop(*t.areas, *t.files), 12);
-  EXPECT_EQ(t.areas->current_area(), kData);
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 12);
+  EXPECT_EQ(t.areas->current_area(), schema::Area::kData);
   EXPECT_EQ(t.areas->RECCOUNT(), 0u);  // data emptied by the last pass
 
-  std::vector<std::map<std::string, std::string>> ti = t.Records(kTi);
+  std::vector<std::map<std::string, std::string>> ti = t.Records(schema::Area::kTi);
   ASSERT_EQ(ti.size(), 12u);
   std::map<std::string, int> inv, ass;
-  for (auto& r : t.Records(kInv)) ++inv[r["NR"]];
-  for (auto& r : t.Records(kAss)) ++ass[r["NR"]];
+  for (auto& r : t.Records(schema::Area::kInv)) ++inv[r["NR"]];
+  for (auto& r : t.Records(schema::Area::kAss)) ++ass[r["NR"]];
   for (int k = 1; k <= 12; ++k) {
     auto& r = ti[k - 1];
     const std::string nr = "n" + std::to_string(k);
@@ -129,7 +156,7 @@ TEST(PageLoopTest, TwelvePagesStoreIntoTheirOwnRecords) {
     EXPECT_EQ(std::to_string(ass[nr]), n) << nr;
   }
   // ti stays ordered by nr: n1, n10, n11, n12, n2, ...
-  t.areas->DBSELECTAREA(kTi);
+  t.areas->DBSELECTAREA(schema::Area::kTi);
   t.areas->DBGOTOP();
   EXPECT_EQ(t.areas->FieldTrimmed("NR"), "n1");
   t.areas->DBSKIP(1);
@@ -143,8 +170,8 @@ TEST(PageLoopTest, EmptyPageAndPageWithoutMarkers) {
   WritePage(1, "");
   WritePage(2, Text({"just", "some", "text"}));
   WritePage(3, Text(PageWith("3", 1)));
-  EXPECT_EQ(PageLoop(*t.areas, *t.files), 3);
-  auto ti = t.Records(kTi);
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 3);
+  auto ti = t.Records(schema::Area::kTi);
   ASSERT_EQ(ti.size(), 3u);
   EXPECT_EQ(ti[0]["NR"], "n1");
   EXPECT_EQ(ti[0]["PATNR"], "");
@@ -154,7 +181,7 @@ TEST(PageLoopTest, EmptyPageAndPageWithoutMarkers) {
   EXPECT_EQ(ti[1]["DATE"], "just");  // the fifth line from the end is the first
   // Nothing of the earlier pages reaches page 3.
   EXPECT_EQ(ti[2]["PATNR"], "3");
-  EXPECT_EQ(t.Records(kInv).size(), 1u);
+  EXPECT_EQ(t.Records(schema::Area::kInv).size(), 1u);
   ExpectTablesValid(t);
 }
 
@@ -186,10 +213,10 @@ TEST(PageLoopTest, MarkersOnTheLastLine) {
     WritePage(++k, Text({"x", std::string("<B>") + marker + "</B>"}));
     WritePage(++k, std::string(marker));
   }
-  EXPECT_EQ(PageLoop(*t.areas, *t.files), k);
-  EXPECT_EQ(t.Records(kTi).size(), static_cast<size_t>(k));
-  EXPECT_TRUE(t.Records(kInv).empty());
-  EXPECT_TRUE(t.Records(kAss).empty());
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), k);
+  EXPECT_EQ(t.Records(schema::Area::kTi).size(), static_cast<size_t>(k));
+  EXPECT_TRUE(t.Records(schema::Area::kInv).empty());
+  EXPECT_TRUE(t.Records(schema::Area::kAss).empty());
   ExpectTablesValid(t);
 }
 
@@ -262,8 +289,8 @@ TEST(PageLoopTest, PagesOfAnyBytes) {
       }
       WritePage(k, bytes);
     }
-    EXPECT_EQ(PageLoop(*t.areas, *t.files), kPages);
-    EXPECT_EQ(t.Records(kTi).size(), static_cast<size_t>(kPages));
+    EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), kPages);
+    EXPECT_EQ(t.Records(schema::Area::kTi).size(), static_cast<size_t>(kPages));
     // Only the errors a page can cause.
     for (const auto& e : t.op.errors) EXPECT_EQ(e.description, "Data width error");
     if (every_byte) {
@@ -302,12 +329,12 @@ TEST(PageLoopTest, RealPages) {
     std::filesystem::copy_file(pages[i], "r" + std::to_string(i + 1) + ".htm");
   }
   intake::NormalisePages(*t.files);
-  EXPECT_EQ(PageLoop(*t.areas, *t.files), static_cast<int64_t>(pages.size()));
+  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), static_cast<int64_t>(pages.size()));
   std::map<std::string, int> inv;
   std::map<std::string, int> last_assnr;
-  for (auto& r : t.Records(kInv)) ++inv[r["NR"]];
-  for (auto& r : t.Records(kAss)) last_assnr[r["NR"]] = std::stoi(r["ASSNR"]);
-  auto ti = t.Records(kTi);
+  for (auto& r : t.Records(schema::Area::kInv)) ++inv[r["NR"]];
+  for (auto& r : t.Records(schema::Area::kAss)) last_assnr[r["NR"]] = std::stoi(r["ASSNR"]);
+  auto ti = t.Records(schema::Area::kTi);
   ASSERT_EQ(ti.size(), pages.size());
   for (size_t i = 0; i < ti.size(); ++i) {
     auto& r = ti[i];

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/areas.h"
 #include "support/scratch.h"
 #include "text/strings.h"
 
@@ -18,17 +19,12 @@ namespace {
 using Lines = std::vector<std::string>;
 using Row = std::map<std::string, std::string>;
 
-// A page of its own in fresh tables, with the references block run on it.
+// A page of its own in fresh tables, committed as the page loop does.
 struct RefPage {
-  explicit RefPage(const Lines& lines, const std::string& vnr = "n1") { Add(lines, vnr); }
-  void Add(const Lines& lines, const std::string& vnr) {
-    t.LoadLines(lines);
-    t.StartPage(vnr);
-    Page page{*t.areas, vnr};
-    References(page);
-  }
-  std::vector<Row> Patref() { return t.Records(kPatref); }
-  std::vector<Row> Litref() { return t.Records(kLitref); }
+  explicit RefPage(const Lines& lines, const std::string& page_key = "n1") { Add(lines, page_key); }
+  void Add(const Lines& lines, const std::string& page_key) { t.CommitLines(lines, page_key); }
+  std::vector<Row> Patref() { return t.Records(schema::Area::kPatref); }
+  std::vector<Row> Litref() { return t.Records(schema::Area::kLitref); }
   std::vector<std::string> PatNumbers() {
     std::vector<std::string> out;
     for (const Row& row : Patref()) out.push_back(row.at("PATNR"));
@@ -41,7 +37,7 @@ struct RefPage {
   }
   // The memo of a litref record as stored, trailing blanks included.
   std::string FullRef(uint32_t recno) {
-    t.areas->DBSELECTAREA(kLitref);
+    t.areas->DBSELECTAREA(schema::Area::kLitref);
     t.areas->DBGOTOP();
     t.areas->DBSKIP(recno - 1);
     return t.areas->Field("FULLREF");
@@ -398,6 +394,41 @@ TEST(ReferencesTest, RealPagesKeepTheirUsCitations) {
   }
   EXPECT_GT(pages, 0);
   EXPECT_GT(with_related, 0);
+}
+
+// The blocks on their own: documents and references as the page gives
+// them, before any store cuts them.
+TEST(ReferenceBlocks, RecordsBeforeTheStore) {
+  const std::string long_number(30, '9');
+  PageLines page(test_support::JoinLines(Join({
+      {"<CENTER><B>U.S. Patent Documents</B></CENTER>"},
+      UsEntry(long_number, "  Jan., 1980", std::string(60, 'n')),
+      {"<TR><TD align=left>" + std::string(22, '8') + "</TD>", "Feb., 1985</TD>", "XX</TD>", ""},
+      {"<CENTER><B>Foreign Patent Documents</B></CENTER>",
+       "<TR><TD align=left>" + std::string(22, '8') + "</TD>", "Feb., 1985</TD>", "XX</TD>", ""},
+      {"<B>Other References</B><BR>" + std::string(300, 'r'), ".<BR>Beta.</TD>"},
+  })));
+  std::vector<PatentDocumentRecord> us = UsPatentDocuments(page);
+  ASSERT_EQ(us.size(), 1u);
+  EXPECT_EQ(us[0].us, "Y");
+  EXPECT_EQ(us[0].refnr.AsInteger(), 1);
+  // Cut to the field's 25 by the store, not here; the name to 50 likewise.
+  EXPECT_EQ(us[0].patnr, long_number);
+  EXPECT_EQ(us[0].date, "  Jan., 1980");
+  EXPECT_EQ(us[0].name, std::string(60, 'n'));
+  std::vector<PatentDocumentRecord> foreign = ForeignPatentDocuments(page);
+  ASSERT_EQ(foreign.size(), 1u);
+  EXPECT_EQ(foreign[0].us, "N");
+  EXPECT_EQ(foreign[0].refnr.AsInteger(), 1001);
+  // A foreign number is cut to 20 by its own rule.
+  EXPECT_EQ(foreign[0].patnr, std::string(20, '8'));
+  std::vector<OtherReferenceRecord> other = OtherReferences(page);
+  ASSERT_EQ(other.size(), 2u);
+  EXPECT_EQ(other[0].ref, std::string(300, 'r'));
+  EXPECT_TRUE(other[0].fullref);
+  EXPECT_EQ(other[1].ref, "Beta.");
+  EXPECT_FALSE(other[1].fullref);
+  EXPECT_EQ(other[1].refnr.AsInteger(), 2);
 }
 
 }  // namespace

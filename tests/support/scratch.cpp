@@ -10,7 +10,9 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "table/layouts.h"
+#include "parse/commit_page.h"
+#include "parse/read_page.h"
+#include "schema/layouts.h"
 #include "text/strings.h"
 
 namespace patdb::test_support {
@@ -59,32 +61,23 @@ ParsingTables::ParsingTables()
     : fs(text::NewPosixFileSystem()),
       files(std::make_unique<text::TextFiles>(*fs)),
       areas(std::make_unique<table::WorkAreas>(*fs, settings, op)) {
-  table::SetUpTables(*areas, *files);
+  schema::SetUpTables(*areas, *files);
 }
 
 ParsingTables::~ParsingTables() { areas.reset(); }
 
-void ParsingTables::LoadLines(const std::vector<std::string>& lines) {
+std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) text += "\r\n";
     text += lines[i];
   }
-  WriteFile("page.txt", text);
-  areas->DBSELECTAREA(1);
-  areas->DBEVAL([&] { areas->DBDELETE(); });
-  areas->DBPACK();
-  areas->DBSDF("page.txt");
-  areas->DBGOTOP();
+  return text;
 }
 
-void ParsingTables::StartPage(const std::string& vnr) {
-  areas->DBSELECTAREA(2);
-  areas->DBAPPEND();
-  areas->Store("NR", vnr);
-  areas->DBCREATEINDEX("nr", "nr");
-  areas->DBSEEK(vnr);
-  areas->DBSELECTAREA(1);
+void ParsingTables::CommitLines(const std::vector<std::string>& lines,
+                                const std::string& page_key) {
+  parse::CommitPage(*areas, parse::ReadPage(JoinLines(lines), page_key));
 }
 
 std::vector<std::map<std::string, std::string>> ParsingTables::Records(int area) {

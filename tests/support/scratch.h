@@ -47,6 +47,9 @@ class RecordingOperator final : public text::Operator {
   int retries = 0;
 };
 
+// The lines joined with CR LF, as a page's text file holds them.
+std::string JoinLines(const std::vector<std::string>& lines);
+
 // The work areas with the seven tables of the parsing phase in a scratch
 // folder, as table set-up leaves them.
 class ParsingTables {
@@ -54,12 +57,9 @@ class ParsingTables {
   ParsingTables();
   ~ParsingTables();
 
-  // Empties data and loads these lines into it (joined with CR LF), as
-  // the page loop does.
-  void LoadLines(const std::vector<std::string>& lines);
-  // Appends a ti record with NR vnr and builds nr over ti, as the header
-  // block and the index rebuild leave a page.
-  void StartPage(const std::string& vnr);
+  // Reads the page of these lines (joined with CR LF) and commits its
+  // records under the page key, as the page loop does.
+  void CommitLines(const std::vector<std::string>& lines, const std::string& page_key = "n1");
 
   // Every record of the table in an area: field name -> value with
   // trailing blanks removed (numbers as their stored text trimmed).

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "schema/layouts.h"
 #include "support/scratch.h"
-#include "table/layouts.h"
 #include "text/strings.h"
 
 namespace patdb::table {
@@ -24,7 +24,7 @@ class Areas : public ::testing::Test {
   void MakeTable(const char* name, std::initializer_list<const char*> values) {
     files_.FERASE("temp.dbf");
     areas_.DBCREATE("temp");
-    AppendDescriptorRows(areas_, {{"k", "c", 10, std::nullopt}});
+    schema::AppendDescriptorRows(areas_, {{"k", "c", 10, std::nullopt}});
     areas_.DBCREATE(name, "temp");
     for (const char* value : values) {
       areas_.DBAPPEND();
@@ -203,7 +203,7 @@ TEST_F(Areas, ACreateErrorOffersRetry) {
 TEST_F(Areas, ImportSplitsAtCrLfOnly) {
   files_.FERASE("temp.dbf");
   areas_.DBCREATE("temp");
-  AppendDescriptorRows(areas_, DataRows());
+  schema::AppendDescriptorRows(areas_, schema::DataRows());
   areas_.DBCREATE("data", "temp");
   WriteFile("p.txt", std::string("a\r\nb\rc\nd\r\r\n\r\nlast\x1A", 18));
   areas_.DBSDF("p.txt");
@@ -241,7 +241,7 @@ TEST_F(Areas, ImportWindowsAndTheEndOfFileMark) {
   };
   files_.FERASE("temp.dbf");
   areas_.DBCREATE("temp");
-  AppendDescriptorRows(areas_, DataRows());
+  schema::AppendDescriptorRows(areas_, schema::DataRows());
   areas_.DBCREATE("data", "temp");
   for (const ImportCase& c : cases) {
     areas_.DBEVAL([&] { areas_.DBDELETE(); });

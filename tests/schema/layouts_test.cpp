@@ -1,4 +1,4 @@
-#include "table/layouts.h"
+#include "schema/layouts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "support/scratch.h"
 
-namespace patdb::table {
+namespace patdb::schema {
 namespace {
 
 using test_support::ReadFile;
@@ -41,7 +41,7 @@ TEST(Layouts, SetUpLeavesTheTablesOfTheParsingPhaseWithTheirLayouts) {
   test_support::RecordingOperator op;
   text::TextFiles files(*fs);
   {
-    WorkAreas areas(*fs, settings, op);
+    table::WorkAreas areas(*fs, settings, op);
     SetUpTables(areas, files);
     // Areas 1 to 7 hold data, ti, patref, litref, inv, ass and usclass.
     const char* expected[] = {"LINE", "NR", "NR", "NR", "NR", "NR", "NR"};
@@ -95,7 +95,7 @@ TEST(Layouts, WordsIsMadeFromItsRowsAndTheirDecimals) {
   test_support::RecordingOperator op;
   text::TextFiles files(*fs);
   {
-    WorkAreas areas(*fs, settings, op);
+    table::WorkAreas areas(*fs, settings, op);
     CreateFromRows(areas, files, "words", WordsRows());
     EXPECT_EQ(areas.RECCOUNT(), 0u);
     areas.DBCLOSEALL();
@@ -111,4 +111,4 @@ TEST(Layouts, WordsIsMadeFromItsRowsAndTheirDecimals) {
 }
 
 }  // namespace
-}  // namespace patdb::table
+}  // namespace patdb::schema

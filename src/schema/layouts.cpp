@@ -1,8 +1,9 @@
-#include "table/layouts.h"
+#include "schema/layouts.h"
 
+#include "schema/areas.h"
 #include "text/strings.h"
 
-namespace patdb::table {
+namespace patdb::schema {
 
 namespace {
 
@@ -67,7 +68,7 @@ const Rows& WordsRows() {
   return rows;
 }
 
-void AppendDescriptorRows(WorkAreas& areas, const Rows& rows) {
+void AppendDescriptorRows(table::WorkAreas& areas, const Rows& rows) {
   for (const DescriptorRow& row : rows) {
     areas.DBAPPEND();
     areas.Store("FIELD_NAME", row.name);
@@ -77,14 +78,14 @@ void AppendDescriptorRows(WorkAreas& areas, const Rows& rows) {
   }
 }
 
-void EmptyDescriptorTable(WorkAreas& areas) {
+void EmptyDescriptorTable(table::WorkAreas& areas) {
   areas.DBEVAL([&] { areas.DBDELETE(); });
   areas.DBPACK();
 }
 
-void SetUpTables(WorkAreas& areas, text::TextFiles& files) {
+void SetUpTables(table::WorkAreas& areas, text::TextFiles& files) {
   // Area 1: the descriptor table, then data from it.
-  areas.DBSELECTAREA(1);
+  areas.DBSELECTAREA(Area::kData);
   files.FERASE("temp.dbf");
   areas.DBCREATE("temp");
   AppendDescriptorRows(areas, DataRows());
@@ -99,9 +100,12 @@ void SetUpTables(WorkAreas& areas, text::TextFiles& files) {
     const char* name;
     const Rows& rows;
   };
-  const Plan plan[] = {{2, "ti", TiRows()},         {3, "patref", PatrefRows()},
-                       {4, "litref", LitrefRows()}, {5, "inv", InvRows()},
-                       {6, "ass", AssRows()},       {7, "usclass", UsclassRows()}};
+  const Plan plan[] = {{Area::kTi, "ti", TiRows()},
+                       {Area::kPatref, "patref", PatrefRows()},
+                       {Area::kLitref, "litref", LitrefRows()},
+                       {Area::kInv, "inv", InvRows()},
+                       {Area::kAss, "ass", AssRows()},
+                       {Area::kUsclass, "usclass", UsclassRows()}};
   for (const Plan& step : plan) {
     areas.DBSELECTAREA(step.area);
     areas.DBUSEAREA("temp");
@@ -113,7 +117,7 @@ void SetUpTables(WorkAreas& areas, text::TextFiles& files) {
   }
 }
 
-void CreateFromRows(WorkAreas& areas, text::TextFiles& files, const std::string& name,
+void CreateFromRows(table::WorkAreas& areas, text::TextFiles& files, const std::string& name,
                     const Rows& rows) {
   files.FERASE("temp.dbf");
   areas.DBCREATE("temp");
@@ -124,4 +128,4 @@ void CreateFromRows(WorkAreas& areas, text::TextFiles& files, const std::string&
   areas.DBUSEAREA(name);
 }
 
-}  // namespace patdb::table
+}  // namespace patdb::schema

@@ -15,7 +15,7 @@
 #include "table/work_areas.h"
 #include "text/text_files.h"
 
-namespace patdb::table {
+namespace patdb::schema {
 
 struct DescriptorRow {
   std::string name;  // lower case, as the run writes it
@@ -35,19 +35,19 @@ const std::vector<DescriptorRow>& UsclassRows();
 const std::vector<DescriptorRow>& WordsRows();
 
 // Appends the rows to the descriptor table open in the current area.
-void AppendDescriptorRows(WorkAreas& areas, const std::vector<DescriptorRow>& rows);
+void AppendDescriptorRows(table::WorkAreas& areas, const std::vector<DescriptorRow>& rows);
 
 // Empties the descriptor table open in the current area (every row marked
 // deleted, then removed).
-void EmptyDescriptorTable(WorkAreas& areas);
+void EmptyDescriptorTable(table::WorkAreas& areas);
 
-// Phase 2: erases and creates "temp" and from it data, ti, patref, litref,
+// Table set-up: erases and creates "temp" and from it data, ti, patref, litref,
 // inv, ass and usclass, left open in areas 1 to 7 (data kept in memory).
-void SetUpTables(WorkAreas& areas, text::TextFiles& files);
+void SetUpTables(table::WorkAreas& areas, text::TextFiles& files);
 
 // Erases and creates "temp" in the current area, fills it with the rows,
 // erases and creates the table name from it and opens it again there.
-void CreateFromRows(WorkAreas& areas, text::TextFiles& files, const std::string& name,
+void CreateFromRows(table::WorkAreas& areas, text::TextFiles& files, const std::string& name,
                     const std::vector<DescriptorRow>& rows);
 
-}  // namespace patdb::table
+}  // namespace patdb::schema

@@ -1,0 +1,131 @@
+// The stores run in the order in which the blocks of a page used to make
+// them one after the other: the header, the index over ti, the
+// inventors, the assignees, the filing fields with the US classes, the
+// cited documents, the examiners and the attorney.  So an error the store
+// raises over a value (a number too wide for its field, named by the
+// field) comes at the same point, and the tables get the same records.
+
+#include "parse/commit_page.h"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "schema/areas.h"
+
+namespace patdb::parse {
+namespace {
+
+using schema::Area;
+
+void StoreIfPresent(table::WorkAreas& areas, std::string_view field,
+                    const std::optional<std::string>& value) {
+  if (value) areas.Store(field, *value);
+}
+
+// One field and the value it receives.
+struct FieldValue {
+  std::string_view field;
+  std::variant<std::string_view, text::Number> value;
+};
+
+// Appends a record to the current table and stores the values in the
+// order given (the order decides which error the operator sees first).
+void AppendRecord(table::WorkAreas& areas, std::initializer_list<FieldValue> values) {
+  areas.DBAPPEND();
+  for (const FieldValue& v : values) {
+    std::visit([&](const auto& value) { areas.Store(v.field, value); }, v.value);
+  }
+}
+
+// The header opens the page's ti record.  The index nr over ti is built
+// again over the grown table, as every page always did (the place
+// statistics read it after the loop; the store keeps the entries it
+// already holds), and the seek makes the page's record current again:
+// "n1" followed by blanks sorts before "n10", so the shorter key finds
+// this page's own record.
+void CommitHeader(table::WorkAreas& areas, const PageRecords& page) {
+  const TiRecord& ti = page.ti;
+  areas.DBSELECTAREA(Area::kTi);
+  AppendRecord(areas, {{"NR", page.key},
+                       {"PATNR", ti.patnr},
+                       {"DATE", ti.date},
+                       {"YEAR", ti.year},
+                       {"TI", ti.title}});
+  StoreIfPresent(areas, "ABS", ti.abstract);
+  areas.DBCREATEINDEX("nr", "nr");
+  areas.DBSEEK(page.key);
+}
+
+// Inventors into inv, assignees into ass, each followed by its count in
+// the page's ti record.
+void CommitPeople(table::WorkAreas& areas, const PageRecords& page,
+                  const std::vector<PersonRecord>& people, int area, std::string_view name_field,
+                  std::string_view number_field, std::string_view count_field,
+                  const std::optional<text::Number>& count) {
+  if (!count) return;
+  areas.DBSELECTAREA(area);
+  for (const PersonRecord& person : people) {
+    AppendRecord(areas, {{"NR", page.key},
+                         {number_field, person.number},
+                         {name_field, person.name},
+                         {"COUNTRY", person.country},
+                         {"STATE", person.state},
+                         {"CITY", person.city}});
+  }
+  areas.DBSELECTAREA(Area::kTi);
+  areas.DBSEEK(page.key);
+  areas.Store(count_field, *count);
+}
+
+void CommitFilingFields(table::WorkAreas& areas, const PageRecords& page) {
+  const TiRecord& ti = page.ti;
+  areas.DBSELECTAREA(Area::kTi);
+  StoreIfPresent(areas, "APPLNR", ti.applnr);
+  StoreIfPresent(areas, "FILED", ti.filed);
+  areas.DBSELECTAREA(Area::kUsclass);
+  for (const UsClassRecord& us_class : page.us_classes) {
+    AppendRecord(areas,
+                 {{"USCLASS", us_class.usclass}, {"NR", page.key}, {"CLASSNR", us_class.classnr}});
+  }
+  areas.DBSELECTAREA(Area::kTi);
+  StoreIfPresent(areas, "INTCLASS", ti.intclass);
+  StoreIfPresent(areas, "FIELDS", ti.fields);
+}
+
+void CommitReferences(table::WorkAreas& areas, const PageRecords& page) {
+  areas.DBSELECTAREA(Area::kPatref);
+  for (const PatentDocumentRecord& document : page.patent_documents) {
+    AppendRecord(areas, {{"NR", page.key},
+                         {"US", document.us},
+                         {"REFNR", document.refnr},
+                         {"PATNR", document.patnr},
+                         {"DATE", document.date},
+                         {"NAME", document.name}});
+  }
+  areas.DBSELECTAREA(Area::kLitref);
+  for (const OtherReferenceRecord& reference : page.other_references) {
+    AppendRecord(areas, {{"NR", page.key}, {"REFNR", reference.refnr}, {"REF", reference.ref}});
+    if (reference.fullref) areas.Store("FULLREF", reference.ref);
+  }
+}
+
+}  // namespace
+
+void CommitPage(table::WorkAreas& areas, const PageRecords& page) {
+  CommitHeader(areas, page);
+  CommitPeople(areas, page, page.inventors, Area::kInv, "INV", "INVNR", "NRINV", page.ti.nrinv);
+  CommitPeople(areas, page, page.assignees, Area::kAss, "ASS", "ASSNR", "NRASS", page.ti.nrass);
+  CommitFilingFields(areas, page);
+  CommitReferences(areas, page);
+  areas.DBSELECTAREA(Area::kTi);
+  StoreIfPresent(areas, "PRIMEX", page.ti.primex);
+  StoreIfPresent(areas, "ASSEX", page.ti.assex);
+  StoreIfPresent(areas, "ATTORN", page.ti.attorn);
+  areas.DBSELECTAREA(Area::kData);
+}
+
+}  // namespace patdb::parse

@@ -1,0 +1,58 @@
+#include "parse/page_text.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "table/store_errors.h"
+#include "text/strings.h"
+
+namespace patdb::parse {
+namespace {
+
+// The file is read in blocks of this size up to a short block.
+constexpr size_t kReadBlock = size_t{1} << 24;
+
+// The page number in decimal without blanks.
+std::string Digits(int64_t page_number) { return text::LTRIM(text::TRIM(text::STR(page_number))); }
+
+}  // namespace
+
+std::string PageFileName(int64_t page_number) { return "r" + Digits(page_number) + ".txt"; }
+
+std::string PageKey(int64_t page_number) { return "n" + Digits(page_number); }
+
+std::string ReadPageText(text::FileSystem& fs, text::Operator& op, std::string_view name) {
+  std::unique_ptr<text::File> file;
+  for (;;) {
+    text::Status status;
+    file = fs.OpenRead(name, &status);
+    if (file) break;
+    if (op.Ask(table::OpenError(name, status.os_error())) != text::Choice::kRetry) return {};
+  }
+  // Into a buffer of the file's size, block by block (a single read of
+  // gigabytes may come back short); then a probe for bytes beyond that
+  // size, in case the file grew, so that the buffer is never copied to a
+  // bigger one as long as the size held.
+  std::string page(static_cast<size_t>(file->Size()), '\0');
+  size_t have = 0;
+  for (;;) {
+    size_t want = std::min(kReadBlock, page.size() - have);
+    if (want == 0) {
+      char probe[1 << 16];
+      size_t n = file->Read(probe, sizeof probe);
+      if (n == 0) break;
+      page.append(probe, n);
+      have += n;
+      if (n < sizeof probe) break;
+      continue;
+    }
+    size_t n = file->Read(page.data() + have, want);
+    have += n;
+    if (n < want) break;
+  }
+  page.resize(have);
+  file->Close();
+  return page;
+}
+
+}  // namespace patdb::parse
