@@ -1,9 +1,17 @@
 #include "run/parallel_phases.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "intake/normalise.h"
+#include "parse/commit_page.h"
+#include "parse/page_loop.h"
+#include "parse/page_records.h"
+#include "parse/page_text.h"
+#include "parse/read_page.h"
 #include "run/pipeline.h"
+#include "schema/areas.h"
 
 namespace patdb::run {
 
@@ -16,6 +24,50 @@ int64_t PageIntake(RunState& state) {
       [&](int64_t page, intake::PageCopy& copy) { return copy.Open(state.fs, page); },
       [](int64_t, intake::PageCopy& copy) { copy.Convert(); },
       [&](int64_t, intake::PageCopy& copy) { copy.Write(state.files); });
+}
+
+namespace {
+
+// One page copy on its way through the page loop.
+struct ParsedPage {
+  std::unique_ptr<text::File> file;  // opened in page order, closed before the commit
+  text::Status open_failure;         // why it could not be opened, if it could not
+  bool parsed = false;
+  parse::PageRecords records;
+};
+
+}  // namespace
+
+int64_t PageParsing(RunState& state) {
+  if (state.jobs <= 1) return parse::PageLoop(state.areas, state.files, state.fs, state.op);
+  state.areas.DBSELECTAREA(schema::Area::kData);
+  return RunInOrder<ParsedPage>(
+      state.jobs, PagesInFlight(state.jobs), 1,
+      [&](int64_t page, ParsedPage& item) {
+        const std::string name = parse::PageFileName(page);
+        if (!state.files.FILE(name)) return false;
+        item.file = state.fs.OpenRead(name, &item.open_failure);
+        return true;
+      },
+      [](int64_t page, ParsedPage& item) {
+        // Reading the open file touches nothing shared; a copy that could
+        // not be opened waits for the operator, on the committing thread.
+        if (!item.file) return;
+        item.records = parse::ReadPage(parse::ReadOpenFile(*item.file), parse::PageKey(page));
+        item.parsed = true;
+      },
+      [&](int64_t page, ParsedPage& item) {
+        if (!item.parsed) {
+          // The operator is asked now, in page order, as one thread asks.
+          const std::string name = parse::PageFileName(page);
+          item.file = parse::AskAndReopen(state.fs, state.op, name, item.open_failure);
+          item.records = parse::ReadPage(
+              item.file ? parse::ReadOpenFile(*item.file) : std::string(), parse::PageKey(page));
+        }
+        if (item.file) item.file->Close();
+        item.file.reset();
+        parse::CommitPage(state.areas, item.records);
+      });
 }
 
 }  // namespace patdb::run

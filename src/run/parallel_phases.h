@@ -16,6 +16,14 @@ namespace patdb::run {
 // missing page.  Returns the number of pages found.
 int64_t PageIntake(RunState& state);
 
+// Phase 3, with the tables of the parsing phase open: r1.txt, r2.txt,
+// ... up to the first missing copy, read and parsed on worker threads,
+// each page's records committed to the tables in page order on this
+// thread, so that records, record numbers, memo blocks, index entries and
+// every question to the operator are those of one thread.  Returns the
+// number of pages parsed; leaves the data area current.
+int64_t PageParsing(RunState& state);
+
 // How many pages may be on their way at once for `jobs` threads: enough
 // to keep every thread busy while pages of uneven size finish out of
 // order, few enough that memory stays that of a few dozen pages.

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "parse/page_loop.h"
 #include "report/reports.h"
 #include "run/parallel_phases.h"
 #include "schema/layouts.h"
@@ -83,9 +82,9 @@ int RemoveUnwrittenFiles(RunState& state, std::ostream& errors, int status) {
 
 int MAIN(RunState& state, std::ostream& errors) {
   try {
-    PageIntake(state);                                                              // 1
-    schema::SetUpTables(state.areas, state.files);                                  // 2
-    int64_t pages = parse::PageLoop(state.areas, state.files, state.fs, state.op);  // 3
+    PageIntake(state);                              // 1
+    schema::SetUpTables(state.areas, state.files);  // 2
+    int64_t pages = PageParsing(state);             // 3
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.

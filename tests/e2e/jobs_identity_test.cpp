@@ -163,8 +163,10 @@ struct InProcess {
   std::map<std::string, std::string> files;
 };
 
+// Unattended, or at a terminal when answers are given.
 InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
-                  const std::function<void(test_support::FaultyFileSystem&)>& plan) {
+                  const std::function<void(test_support::FaultyFileSystem&)>& plan,
+                  const std::optional<std::string>& answers_given) {
   fs::remove_all(folder);
   fs::copy(input, folder, fs::copy_options::recursive);
   const fs::path previous = fs::current_path();
@@ -172,10 +174,10 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   test_support::FaultyFileSystem files;
   plan(files);
   std::ostringstream out, errors;
-  std::istringstream answers;
+  std::istringstream answers(answers_given.value_or(""));
   InProcess outcome;
   {
-    RunState state(files, out, errors, answers, false);
+    RunState state(files, out, errors, answers, answers_given.has_value());
     state.jobs = jobs;
     outcome.status = MAIN(state, errors);
   }
@@ -196,23 +198,38 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
   for (const auto& entry : fs::directory_iterator(corpus)) total += fs::file_size(entry.path());
 
   using Plan = std::function<void(test_support::FaultyFileSystem&)>;
-  std::vector<std::pair<std::string, Plan>> plans = {
+  struct Case {
+    std::string what;
+    Plan plan;
+    std::optional<std::string> answers = std::nullopt;  // at a terminal
+  };
+  std::vector<Case> plans = {
       {"a copy cannot be created", [](auto& f) { f.FailCreate("r5.txt", EACCES); }},
       {"a page cannot be opened", [](auto& f) { f.FailOpen("r7.htm", EIO); }},
       {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }},
       {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); }},
       {"a table cannot be created", [](auto& f) { f.FailCreate("inv.dbf", EACCES); }},
+      // The page loop's open error: unattended the run quits there; at a
+      // terminal the operator retries, then takes an empty page, then
+      // quits at a number too wide for its field.
+      {"page loop: a copy cannot be opened", [](auto& f) { f.FailOpen("r6.txt", EIO); }},
+      {"page loop: a copy opens on retry", [](auto& f) { f.FailOpen("r6.txt", EIO, 2); }, "r\nr\n"},
+      {"page loop: a copy is taken as empty", [](auto& f) { f.FailOpen("r6.txt", EIO); },
+       "r\nd\nd\nq\n"},
   };
   for (double share : {0.01, 0.2, 0.5, 0.9, 1.1}) {
     const auto budget = static_cast<uint64_t>(share * static_cast<double>(total));
-    plans.emplace_back("the disk fills after " + std::to_string(budget) + " bytes (share " +
-                           std::to_string(share) + ")",
-                       [budget](auto& f) { f.SetWriteBudget(budget); });
+    plans.push_back({"the disk fills after " + std::to_string(budget) + " bytes (share " +
+                         std::to_string(share) + ")",
+                     [budget](auto& f) { f.SetWriteBudget(budget); }, std::nullopt});
   }
-  for (const auto& [what, plan] : plans) {
+  for (const auto& [what, plan, answers] : plans) {
     SCOPED_TRACE(what);
-    const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, plan);
-    const InProcess eight = RunMain(corpus, fs::path(dir.path()) / "j8", 8, plan);
+    const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, plan, answers);
+    const InProcess eight = RunMain(corpus, fs::path(dir.path()) / "j8", 8, plan, answers);
+    if (what.rfind("page loop", 0) == 0) {
+      EXPECT_NE(one.errors.find("r6.txt"), std::string::npos) << one.errors;
+    }
     if (what.rfind("the disk fills", 0) == 0) {
       EXPECT_FALSE(one.failures.empty());
     }
