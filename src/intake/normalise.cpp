@@ -216,21 +216,24 @@ bool PageCopy::Open(text::FileSystem& fs, int64_t page) {
 }
 
 void PageCopy::Convert() {
+  text_.clear();
   if (!file_) return;  // a page that cannot be opened reads as empty
   // Read as NormalisePages reads, up to the first short read, into one
-  // buffer that grows with the page; then converted at once (the result
-  // does not depend on how the page is cut).
-  std::string raw(static_cast<size_t>(kBlock), '\0');
+  // buffer of the page's size (grown only if the page grows meanwhile);
+  // then converted at once: the result does not depend on how the page
+  // is cut.
+  const auto block = static_cast<size_t>(kBlock);
+  raw_.resize(std::max(raw_.size(), static_cast<size_t>(file_->Size()) + block));
   size_t size = 0;
   for (;;) {
-    if (raw.size() - size < static_cast<size_t>(kBlock)) raw.resize(2 * raw.size());
-    size_t read = file_->Read(raw.data() + size, static_cast<size_t>(kBlock));
+    if (raw_.size() - size < block) raw_.resize(2 * raw_.size());
+    size_t read = file_->Read(raw_.data() + size, block);
     size += read;
-    if (read < static_cast<size_t>(kBlock)) break;
+    if (read < block) break;
   }
   LineEndConverter converter;
   text_.reserve(size + size / 16);
-  converter.Feed(std::string_view(raw.data(), size), text_);
+  converter.Feed(std::string_view(raw_.data(), size), text_);
   converter.Finish(text_);
 }
 
@@ -244,8 +247,13 @@ void PageCopy::Write(text::TextFiles& files) {
   if (file_) file_->Close();
   file_.reset();
   files.FCLOSE(outfile);
-  text_.clear();
-  text_.shrink_to_fit();
+  // Buffers of ordinary pages are kept for the next page; those of a
+  // big one go, so that memory follows the pages in flight.
+  constexpr size_t kKept = size_t{4} << 20;
+  for (std::string* buffer : {&raw_, &text_}) {
+    buffer->clear();
+    if (buffer->capacity() > kKept) std::string().swap(*buffer);
+  }
 }
 
 }  // namespace patdb::intake

@@ -74,7 +74,10 @@ class PageCopy {
  private:
   int64_t page_ = 0;
   std::unique_ptr<text::File> file_;
-  std::string text_;  // the copy's bytes
+  // The page's bytes and the copy's; kept from page to page up to a
+  // bound, so that most pages need no new memory.
+  std::string raw_;
+  std::string text_;
 };
 
 }  // namespace patdb::intake

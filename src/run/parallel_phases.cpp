@@ -46,6 +46,7 @@ int64_t PageParsing(RunState& state) {
       [&](int64_t page, ParsedPage& item) {
         const std::string name = parse::PageFileName(page);
         if (!state.files.FILE(name)) return false;
+        item.parsed = false;
         item.file = state.fs.OpenRead(name, &item.open_failure);
         return true;
       },
@@ -67,6 +68,7 @@ int64_t PageParsing(RunState& state) {
         if (item.file) item.file->Close();
         item.file.reset();
         parse::CommitPage(state.areas, item.records);
+        item = ParsedPage();
       });
 }
 

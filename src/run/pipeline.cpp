@@ -1,5 +1,6 @@
 #include "run/pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -111,8 +112,12 @@ int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const Pipeli
   int64_t next_commit = first;
   bool ended = false;
   for (;;) {
-    // Keep the window full: admit items in order until one does not exist.
-    while (!ended && next_admit - next_commit < static_cast<int64_t>(window)) {
+    // Fill the window whenever half of it is free: admit items in order
+    // until one does not exist.  Admitting in batches wakes the workers
+    // once a batch rather than once an item.
+    const auto free = static_cast<int64_t>(window) - (next_admit - next_commit);
+    const bool refill = free >= std::max<int64_t>(1, static_cast<int64_t>(window) / 2);
+    while (refill && !ended && next_admit - next_commit < static_cast<int64_t>(window)) {
       const int64_t item = next_admit;
       bool exists = false;
       try {

@@ -24,7 +24,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -46,23 +45,21 @@ struct PipelineSteps {
 // after it is committed and every worker has stopped when it comes out.
 int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const PipelineSteps& steps);
 
-// The same with one value of type Item per item: admit fills it (on the
-// calling thread), work changes it (on a worker), commit takes it (on the
-// calling thread).  A slot's value is dropped as soon as it is committed.
+// The same with one value of type Item per slot: admit prepares it for
+// the item (on the calling thread), work changes it (on a worker), commit
+// takes what it holds (on the calling thread).  A slot's value serves
+// item after item, so that buffers it keeps are reused instead of being
+// allocated anew for every item; commit frees what should not be kept.
 template <class Item>
 int64_t RunInOrder(unsigned threads, size_t window, int64_t first,
                    const std::function<bool(int64_t, Item&)>& admit,
                    const std::function<void(int64_t, Item&)>& work,
                    const std::function<void(int64_t, Item&)>& commit) {
-  std::vector<std::optional<Item>> slots(window == 0 ? 1 : window);
+  std::vector<Item> slots(window == 0 ? 1 : window);
   PipelineSteps steps;
-  steps.admit = [&](int64_t item, size_t slot) { return admit(item, slots[slot].emplace()); };
-  steps.work = [&](int64_t item, size_t slot) { work(item, *slots[slot]); };
-  steps.commit = [&](int64_t item, size_t slot) {
-    Item taken = std::move(*slots[slot]);
-    slots[slot].reset();
-    commit(item, taken);
-  };
+  steps.admit = [&](int64_t item, size_t slot) { return admit(item, slots[slot]); };
+  steps.work = [&](int64_t item, size_t slot) { work(item, slots[slot]); };
+  steps.commit = [&](int64_t item, size_t slot) { commit(item, slots[slot]); };
   return RunPipeline(threads, window, first, steps);
 }
 
