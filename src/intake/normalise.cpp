@@ -187,7 +187,7 @@ std::string CopyName(int64_t page) {
   return "r" + text::LTRIM(text::TRIM(text::STR(page))) + ".txt";
 }
 
-int64_t NormalisePages(text::TextFiles& files) {
+int64_t NormalisePages(text::TextFiles& files, const std::function<void(int64_t)>& page_done) {
   PageCopier copier(files);
   int64_t page = 1;
   for (;; ++page) {
@@ -202,6 +202,7 @@ int64_t NormalisePages(text::TextFiles& files) {
     if (outfile != -1) copier.Copy(infile, outfile);
     files.FCLOSE(infile);
     files.FCLOSE(outfile);
+    if (page_done) page_done(page);
   }
   return page - 1;
 }

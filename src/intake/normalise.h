@@ -46,8 +46,10 @@ class LineEndConverter {
 // Phase 1 of the run: converts r1.htm, r2.htm, ... to r1.txt, r2.txt, ...
 // until the first page number with no such file.  A page that cannot be
 // read gives an empty text file; a text file that cannot be created is
-// left out.  Returns the number of pages found.
-int64_t NormalisePages(text::TextFiles& files);
+// left out.  Returns the number of pages found.  page_done, if given, is
+// called with each page number once its copy is written.
+int64_t NormalisePages(text::TextFiles& files,
+                       const std::function<void(int64_t)>& page_done = nullptr);
 
 // The names of page k and of its copy: "r<k>.htm" and "r<k>.txt".
 std::string PageName(int64_t page);

@@ -19,13 +19,14 @@
 namespace patdb::parse {
 
 int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
-                 text::Operator& op) {
+                 text::Operator& op, const std::function<void(int64_t)>& page_done) {
   areas.DBSELECTAREA(schema::Area::kData);
   int64_t page_number = 1;
   for (;; ++page_number) {
     const std::string file_name = PageFileName(page_number);
     if (!files.FILE(file_name)) break;
     CommitPage(areas, ReadPage(ReadPageText(fs, op, file_name), PageKey(page_number)));
+    if (page_done) page_done(page_number);
   }
   return page_number - 1;
 }

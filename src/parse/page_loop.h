@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "table/work_areas.h"
 #include "text/file_system.h"
@@ -14,7 +15,9 @@ namespace patdb::parse {
 
 // Expects the seven tables of the parsing phase open in their areas.
 // Returns the number of pages parsed; leaves the data area current.
+// page_done, if given, is called with each page number once it is
+// committed.
 int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
-                 text::Operator& op);
+                 text::Operator& op, const std::function<void(int64_t)>& page_done = nullptr);
 
 }  // namespace patdb::parse

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/progress.h"
 #include "run/run.h"
 #include "run/run_state.h"
 #include "text/file_system.h"
@@ -120,9 +121,19 @@ int main(int argc, char** argv) {
   }
   std::ios::sync_with_stdio(false);
   auto fs = patdb::text::NewPosixFileSystem();
-  patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
-  state.jobs = jobs;
-  int status = patdb::run::MAIN(state, std::cerr);
+  // At a terminal the progress line shows on standard error, and every
+  // other byte for standard error passes it first.
+  patdb::run::ProgressLine progress(std::cerr.rdbuf(), ::isatty(STDERR_FILENO) == 1);
+  std::streambuf* const errors = std::cerr.rdbuf(progress.messages());
+  int status;
+  {
+    patdb::run::RunState state(*fs, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
+    state.jobs = jobs;
+    state.progress = &progress;
+    status = patdb::run::MAIN(state, std::cerr);
+  }
+  progress.Clear();
+  std::cerr.rdbuf(errors);
   std::cout.flush();
   return status;
 }

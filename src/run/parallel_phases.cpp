@@ -17,13 +17,28 @@ namespace patdb::run {
 
 size_t PagesInFlight(unsigned jobs) { return std::clamp<size_t>(4 * size_t{jobs}, 8, 256); }
 
+namespace {
+
+// Tells the progress line, if there is one, of each page done.
+std::function<void(int64_t)> Stepper(RunState& state) {
+  if (!state.progress) return nullptr;
+  return [&state](int64_t page) { state.progress->Step(page); };
+}
+
+}  // namespace
+
 int64_t PageIntake(RunState& state) {
-  if (state.jobs <= 1) return intake::NormalisePages(state.files);
+  if (state.progress) state.progress->Phase("copying pages");
+  const std::function<void(int64_t)> step = Stepper(state);
+  if (state.jobs <= 1) return intake::NormalisePages(state.files, step);
   return RunInOrder<intake::PageCopy>(
       state.jobs, PagesInFlight(state.jobs), 1,
       [&](int64_t page, intake::PageCopy& copy) { return copy.Open(state.fs, page); },
       [](int64_t, intake::PageCopy& copy) { copy.Convert(); },
-      [&](int64_t, intake::PageCopy& copy) { copy.Write(state.files); });
+      [&](int64_t page, intake::PageCopy& copy) {
+        copy.Write(state.files);
+        if (step) step(page);
+      });
 }
 
 namespace {
@@ -38,8 +53,18 @@ struct ParsedPage {
 
 }  // namespace
 
-int64_t PageParsing(RunState& state) {
-  if (state.jobs <= 1) return parse::PageLoop(state.areas, state.files, state.fs, state.op);
+int64_t PageParsing(RunState& state, int64_t pages_found) {
+  if (state.progress) state.progress->Phase("reading pages", pages_found);
+  const std::function<void(int64_t)> step = Stepper(state);
+  // The lists come next, on standard output, which may be the same
+  // terminal: the line goes first.
+  struct ClearAtEnd {
+    ProgressLine* line;
+    ~ClearAtEnd() {
+      if (line) line->Clear();
+    }
+  } clear_at_end{state.progress};
+  if (state.jobs <= 1) return parse::PageLoop(state.areas, state.files, state.fs, state.op, step);
   state.areas.DBSELECTAREA(schema::Area::kData);
   return RunInOrder<ParsedPage>(
       state.jobs, PagesInFlight(state.jobs), 1,
@@ -69,6 +94,7 @@ int64_t PageParsing(RunState& state) {
         item.file.reset();
         parse::CommitPage(state.areas, item.records);
         item = ParsedPage();
+        if (step) step(page);
       });
 }
 

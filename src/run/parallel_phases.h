@@ -20,9 +20,10 @@ int64_t PageIntake(RunState& state);
 // ... up to the first missing copy, read and parsed on worker threads,
 // each page's records committed to the tables in page order on this
 // thread, so that records, record numbers, memo blocks, index entries and
-// every question to the operator are those of one thread.  Returns the
-// number of pages parsed; leaves the data area current.
-int64_t PageParsing(RunState& state);
+// every question to the operator are those of one thread.  pages_found
+// (the intake's count) serves the progress line.  Returns the number of
+// pages parsed; leaves the data area current.
+int64_t PageParsing(RunState& state, int64_t pages_found);
 
 // How many pages may be on their way at once for `jobs` threads: enough
 // to keep every thread busy while pages of uneven size finish out of

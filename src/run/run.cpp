@@ -82,9 +82,9 @@ int RemoveUnwrittenFiles(RunState& state, std::ostream& errors, int status) {
 
 int MAIN(RunState& state, std::ostream& errors) {
   try {
-    PageIntake(state);                              // 1
-    schema::SetUpTables(state.areas, state.files);  // 2
-    int64_t pages = PageParsing(state);             // 3
+    const int64_t pages_found = PageIntake(state);    // 1
+    schema::SetUpTables(state.areas, state.files);    // 2
+    int64_t pages = PageParsing(state, pages_found);  // 3
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.

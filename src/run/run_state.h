@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 
+#include "run/progress.h"
 #include "table/work_areas.h"
 #include "text/console.h"
 #include "text/file_system.h"
@@ -35,6 +36,8 @@ struct RunState {
   // How many threads read pages at once; 1 reads them one after the other.
   // The outputs are the same for any number.
   unsigned jobs = 1;
+  // The progress line at a terminal, or none.
+  ProgressLine* progress = nullptr;
 };
 
 }  // namespace patdb::run
