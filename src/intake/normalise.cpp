@@ -238,10 +238,10 @@ void PageCopy::Convert() {
   converter.Finish(text_);
 }
 
+void PageCopy::EraseOldCopy(text::FileSystem& fs) { fs.Remove(CopyName(page_)); }
+
 void PageCopy::Write(text::TextFiles& files) {
-  const std::string name = CopyName(page_);
-  files.FERASE(name);
-  int outfile = files.FCREATE(name);
+  int outfile = files.FCREATE(CopyName(page_));
   // One write: after a short one (a full disk) the copy holds a clean
   // beginning of the page, as NormalisePages leaves it.
   if (outfile != -1 && !text_.empty()) files.FWRITE(outfile, text_);
@@ -250,9 +250,11 @@ void PageCopy::Write(text::TextFiles& files) {
   files.FCLOSE(outfile);
   // Buffers of ordinary pages are kept for the next page; those of a
   // big one go, so that memory follows the pages in flight.
+  // (The read buffer keeps its length too, so that it is not filled
+  // with zeros again for every page.)
   constexpr size_t kKept = size_t{4} << 20;
+  text_.clear();
   for (std::string* buffer : {&raw_, &text_}) {
-    buffer->clear();
     if (buffer->capacity() > kKept) std::string().swap(*buffer);
   }
 }

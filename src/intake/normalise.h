@@ -60,8 +60,10 @@ std::string CopyName(int64_t page);
 // calls for each page are those NormalisePages makes, in the same order,
 // and the copies are written one after the other in page order, so the
 // copies, and what a failing or full disk does to them, are the same.
-// Only Convert runs off the calling thread, and it touches nothing but
-// this page's own open file.
+// Convert and EraseOldCopy may run off the calling thread: Convert
+// touches nothing but this page's own open file; EraseOldCopy removes a
+// name that nothing else touches before the copy is written (erasing
+// reports nothing, so when it happens does not show).
 class PageCopy {
  public:
   // Looks for page k and opens it; false when there is no page k.  A page
@@ -69,8 +71,10 @@ class PageCopy {
   bool Open(text::FileSystem& fs, int64_t page);
   // Reads the whole page and converts it.
   void Convert();
-  // Erases the old copy, creates the new one and writes it, then closes
-  // the page and the copy.  A copy that cannot be created is left out.
+  // Erases the copy an earlier run left, if any.
+  void EraseOldCopy(text::FileSystem& fs);
+  // Creates the new copy and writes it, then closes the page and the
+  // copy.  A copy that cannot be created is left out.
   void Write(text::TextFiles& files);
 
  private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "intake/normalise.h"
@@ -31,10 +32,18 @@ int64_t PageIntake(RunState& state) {
   if (state.progress) state.progress->Phase("copying pages");
   const std::function<void(int64_t)> step = Stepper(state);
   if (state.jobs <= 1) return intake::NormalisePages(state.files, step);
+  std::mutex erasing;
   return RunInOrder<intake::PageCopy>(
       state.jobs, PagesInFlight(state.jobs), 1,
       [&](int64_t page, intake::PageCopy& copy) { return copy.Open(state.fs, page); },
-      [](int64_t, intake::PageCopy& copy) { copy.Convert(); },
+      [&](int64_t, intake::PageCopy& copy) {
+        copy.Convert();
+        // Until the file systems take calls from several threads at once,
+        // one erase at a time; the committing thread meanwhile only
+        // creates and writes, which touches nothing an erase does.
+        std::lock_guard<std::mutex> hold(erasing);
+        copy.EraseOldCopy(state.fs);
+      },
       [&](int64_t page, intake::PageCopy& copy) {
         copy.Write(state.files);
         if (step) step(page);

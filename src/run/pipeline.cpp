@@ -16,14 +16,18 @@ namespace {
 // the flags here, so the lock orders it too.
 class Shared {
  public:
-  Shared(const PipelineSteps& steps, size_t window)
-      : steps_(steps), window_(window), done_(window, false), errors_(window) {}
+  Shared(const PipelineSteps& steps, size_t window, unsigned workers)
+      : steps_(steps), window_(window), workers_(workers), done_(window, false), errors_(window) {}
 
   // A worker: takes admitted items until told to stop.
   void Work() {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      wake_workers_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+      if (!stop_ && queue_.empty()) {
+        ++waiting_;
+        wake_workers_.wait(hold, [&] { return stop_ || !queue_.empty(); });
+        --waiting_;
+      }
       if (stop_) return;
       const int64_t item = queue_.front();
       queue_.pop_front();
@@ -43,10 +47,13 @@ class Shared {
   }
 
   // Hands an admitted item to the workers.
+  // A waiting worker is woken only when the workers that are awake have
+  // more items before them than they are: a wake is a system call, and
+  // an awake worker takes the next item without one.
   void Queue(int64_t item) {
     std::lock_guard<std::mutex> hold(lock_);
     queue_.push_back(item);
-    wake_workers_.notify_one();
+    if (waiting_ > 0 && queue_.size() > workers_ - waiting_) wake_workers_.notify_one();
   }
 
   // Marks an item done with an error, without work.
@@ -77,6 +84,8 @@ class Shared {
  private:
   const PipelineSteps& steps_;
   const size_t window_;
+  const size_t workers_;
+  size_t waiting_ = 0;  // workers waiting for an item
   std::mutex lock_;
   std::condition_variable wake_workers_, wake_committer_;
   std::deque<int64_t> queue_;
@@ -106,8 +115,9 @@ class Workers {
 
 int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const PipelineSteps& steps) {
   if (window == 0) window = 1;
-  Shared shared(steps, window);
-  Workers workers(shared, threads == 0 ? 1 : threads);
+  if (threads == 0) threads = 1;
+  Shared shared(steps, window, threads);
+  Workers workers(shared, threads);
   int64_t next_admit = first;
   int64_t next_commit = first;
   bool ended = false;
