@@ -1,9 +1,9 @@
-// The stores run in the order in which the blocks of a page used to make
-// them one after the other: the header, the index over ti, the
-// inventors, the assignees, the filing fields with the US classes, the
-// cited documents, the examiners and the attorney.  So an error the store
-// raises over a value (a number too wide for its field, named by the
-// field) comes at the same point, and the tables get the same records.
+// The stores run in the fixed order of the blocks of a page: the header,
+// the index over ti, the inventors, the assignees, the filing fields with
+// the US classes, the cited documents, the examiners and the attorney.
+// So an error the store raises over a value (a number too wide for its
+// field, named by the field) always comes at the same point of a page,
+// and every table gets its records in the same order.
 
 #include "parse/commit_page.h"
 

@@ -18,7 +18,6 @@ namespace {
 using text::AT;
 using text::LTRIM;
 using text::STRTRAN;
-using text::SUBSTR;
 using text::TRIM;
 
 // Application number and filing date: the value stands on the second line

@@ -42,6 +42,8 @@ struct TiRecord {
   std::optional<std::string> primex;
   std::optional<std::string> assex;
   std::optional<std::string> attorn;
+
+  bool operator==(const TiRecord&) const = default;
 };
 
 // One inventor (a row of inv) or one assignee (a row of ass).
@@ -51,12 +53,16 @@ struct PersonRecord {
   std::string city;
   std::string state;
   std::string country;
+
+  bool operator==(const PersonRecord&) const = default;
 };
 
 // One US class (a row of usclass).
 struct UsClassRecord {
   std::string usclass;
   text::Number classnr;
+
+  bool operator==(const UsClassRecord&) const = default;
 };
 
 // One cited patent document (a row of patref).
@@ -66,6 +72,8 @@ struct PatentDocumentRecord {
   std::string patnr;
   std::string date;
   std::string name;
+
+  bool operator==(const PatentDocumentRecord&) const = default;
 };
 
 // One other reference (a row of litref).
@@ -73,6 +81,8 @@ struct OtherReferenceRecord {
   text::Number refnr;
   std::string ref;       // the whole text; REF holds its first 254 bytes
   bool fullref = false;  // the whole text goes into FULLREF as well
+
+  bool operator==(const OtherReferenceRecord&) const = default;
 };
 
 struct PageRecords {
@@ -84,6 +94,8 @@ struct PageRecords {
   // US documents first (REFNR from 1), then foreign ones (from 1001).
   std::vector<PatentDocumentRecord> patent_documents;
   std::vector<OtherReferenceRecord> other_references;
+
+  bool operator==(const PageRecords&) const = default;
 };
 
 }  // namespace patdb::parse

@@ -104,8 +104,8 @@ TEST(PageLoopTest, StaleTextFileIsParsedAndAGapEndsTheLoop) {
 
 // A copy that cannot be opened is an open error, as the line import
 // made it: Retry opens it again; Default reads it as an empty page and
-// the loop goes on; a copy whose reads fail ends where they failed.
-TEST(PageLoopTest, CopyThatCannotBeOpenedOrRead) {
+// the loop goes on.
+TEST(PageLoopTest, CopyThatCannotBeOpened) {
   test_support::ParsingTables t;
   for (int k = 1; k <= 3; ++k) WritePage(k, Text(PageWith(std::to_string(100 + k), 1)));
   test_support::FaultyFileSystem fs;
