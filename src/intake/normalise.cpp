@@ -219,18 +219,21 @@ bool PageCopy::Open(text::FileSystem& fs, int64_t page) {
 void PageCopy::Convert() {
   text_.clear();
   if (!file_) return;  // a page that cannot be opened reads as empty
-  // Read as NormalisePages reads, up to the first short read, into one
+  // Read up to the first short read, as NormalisePages reads, into one
   // buffer of the page's size (grown only if the page grows meanwhile);
   // then converted at once: the result does not depend on how the page
   // is cut.
-  const auto block = static_cast<size_t>(kBlock);
-  raw_.resize(std::max(raw_.size(), static_cast<size_t>(file_->Size()) + block));
+  // A read that fills what was asked for may have more behind it; one
+  // that comes back short is the end.
+  constexpr size_t kProbe = size_t{64} << 10;
+  raw_.resize(std::max(raw_.size(), static_cast<size_t>(file_->Size()) + kProbe));
   size_t size = 0;
   for (;;) {
-    if (raw_.size() - size < block) raw_.resize(2 * raw_.size());
-    size_t read = file_->Read(raw_.data() + size, block);
+    if (raw_.size() == size) raw_.resize(2 * raw_.size());
+    const size_t want = raw_.size() - size;
+    const size_t read = file_->Read(raw_.data() + size, want);
     size += read;
-    if (read < block) break;
+    if (read < want) break;
   }
   LineEndConverter converter;
   text_.reserve(size + size / 16);

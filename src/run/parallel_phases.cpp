@@ -16,7 +16,16 @@
 
 namespace patdb::run {
 
-size_t PagesInFlight(unsigned jobs) { return std::clamp<size_t>(4 * size_t{jobs}, 8, 256); }
+size_t PagesInFlight(unsigned jobs) { return std::clamp<size_t>(4 * size_t{jobs}, 8, 64); }
+
+namespace {
+
+// More threads than pages in flight would only wait.
+unsigned Workers(unsigned jobs) {
+  return static_cast<unsigned>(std::min<size_t>(jobs, PagesInFlight(jobs)));
+}
+
+}  // namespace
 
 namespace {
 
@@ -34,7 +43,7 @@ int64_t PageIntake(RunState& state) {
   if (state.jobs <= 1) return intake::NormalisePages(state.files, step);
   std::mutex erasing;
   return RunInOrder<intake::PageCopy>(
-      state.jobs, PagesInFlight(state.jobs), 1,
+      Workers(state.jobs), PagesInFlight(state.jobs), 1,
       [&](int64_t page, intake::PageCopy& copy) { return copy.Open(state.fs, page); },
       [&](int64_t, intake::PageCopy& copy) {
         copy.Convert();
@@ -76,7 +85,7 @@ int64_t PageParsing(RunState& state, int64_t pages_found) {
   if (state.jobs <= 1) return parse::PageLoop(state.areas, state.files, state.fs, state.op, step);
   state.areas.DBSELECTAREA(schema::Area::kData);
   return RunInOrder<ParsedPage>(
-      state.jobs, PagesInFlight(state.jobs), 1,
+      Workers(state.jobs), PagesInFlight(state.jobs), 1,
       [&](int64_t page, ParsedPage& item) {
         const std::string name = parse::PageFileName(page);
         if (!state.files.FILE(name)) return false;

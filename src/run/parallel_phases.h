@@ -27,7 +27,8 @@ int64_t PageParsing(RunState& state, int64_t pages_found);
 
 // How many pages may be on their way at once for `jobs` threads: enough
 // to keep every thread busy while pages of uneven size finish out of
-// order, few enough that memory stays that of a few dozen pages.
+// order, few enough that memory stays that of a few dozen pages however
+// many threads are asked for (at most 64 pages, and as many threads).
 size_t PagesInFlight(unsigned jobs);
 
 }  // namespace patdb::run
