@@ -111,6 +111,39 @@ TEST(Jobs, EndToEndCasesAreTheSameOnEightThreads) {
   }
 }
 
+// The number of threads on the command line: a whole number from 1 on,
+// in any of the usual spellings; anything else is a usage error (2) that
+// touches nothing.
+TEST(Jobs, CommandLine) {
+  test_support::ScratchDir dir;
+  struct Case {
+    const char* args;
+    int status;
+  };
+  for (const Case& c : {Case{"-j 3", 0}, Case{"-j3", 0}, Case{"--jobs 2", 0}, Case{"--jobs=16", 0},
+                        Case{"-j 0", 2}, Case{"-j -1", 2}, Case{"-j x", 2}, Case{"--jobs=", 2},
+                        Case{"-j 2x", 2}, Case{"-j", 2}, Case{"-j 99999999999", 2}}) {
+    SCOPED_TRACE(c.args);
+    const fs::path folder = fs::path(dir.path()) / "folder";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string command = Quote(PATDB_BINARY) + " " + c.args + " -C " +
+                                Quote(folder.string()) + " </dev/null >/dev/null 2>" +
+                                Quote(dir.path() + ".err");
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+    const std::string errors = ReadFile(dir.path() + ".err");
+    if (c.status == 2) {
+      EXPECT_EQ(errors.rfind("patdb: ", 0), 0u) << errors;
+      EXPECT_TRUE(fs::is_empty(folder)) << "a usage error wrote files";
+    } else {
+      EXPECT_EQ(errors, "");
+      EXPECT_TRUE(fs::exists(folder / "ti.dbf"));
+    }
+  }
+  fs::remove(dir.path() + ".err");
+}
+
 // A generated corpus, made odd in places.
 fs::path MakeCorpus(const fs::path& folder, int pages) {
   const std::string command =
