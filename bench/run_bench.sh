@@ -9,7 +9,9 @@
 # size the floor `cat r*.htm > all.txt` and the whole patdb run with GNU
 # time (wall clock and peak resident memory; each run twice, the faster one
 # kept, so the page cache is warm), and writes bench/RESULTS.md with the
-# table and the speed goals.  The corpora and outputs are deleted afterwards.
+# table and the speed goals.  patdb runs twice over each corpus, side by side:
+# with -j 1 (one thread) and with its default number of threads (the cores
+# it may use).  The corpora and outputs are deleted afterwards.
 #
 # Settings (environment):
 #   BENCH_DIR   scratch folder for the corpora, outside the repository
@@ -75,6 +77,7 @@ gen=$repo/$build_dir/bench/gen_corpus
 
 mkdir -p "$bench_dir"
 bench_dir=$(cd "$bench_dir" && pwd)
+load_before=$(uptime | sed 's/.*load average: //')
 need_kb=0
 for n in $sizes; do
   kb=$((n * 80 * 3 + n * 20 + 100000))  # pages, copies, all.txt, tables, slack
@@ -113,7 +116,27 @@ dbf_records() {
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : b }'; }
 
+# The two runs side by side: one thread (-j 1, the run as it always was)
+# and the default (the cores this process may use).
+cores=$(nproc)
 declare -A bytes cat_s patdb_s patdb_rss patdb_rc ti_count
+time_patdb() {  # time_patdb KEY SIZE RUN ARGS...: one timed run into the tables above
+  local key=$1 n=$2 r=$3
+  shift 3
+  local rc=0 start took
+  say "size $n, run $r: patdb $* ($key)"
+  start=$(now_ns)
+  timeout "$timeout_s" /usr/bin/time -v -o "$bench_dir/patdb-$key-$n-$r.time" "$patdb" "$@" -C "$dir" \
+    >"$bench_dir/patdb-$key-$n.out" 2>"$bench_dir/patdb-$key-$n.err" || rc=$?
+  took=$(seconds_since "$start")
+  patdb_rc[$key,$n]=$rc
+  if ((rc != 124)) && grep -q 'Maximum resident' "$bench_dir/patdb-$key-$n-$r.time" 2>/dev/null; then
+    patdb_s[$key,$n]=$(min "$took" "${patdb_s[$key,$n]:-}")
+    patdb_rss[$key,$n]=$(max "$(rss_kb "$bench_dir/patdb-$key-$n-$r.time")" "${patdb_rss[$key,$n]:-}")
+  fi
+  ((rc == 0)) || say "patdb exited with status $rc (see $bench_dir/patdb-$key-$n.err)"
+}
+
 for n in $sizes; do
   dir=$bench_dir/pages-$n
   rm -rf "$dir"
@@ -137,20 +160,14 @@ for n in $sizes; do
     rm -f "$dir/all.txt"
     cat_s[$n]=$(min "$took" "${cat_s[$n]:-}")
 
-    say "size $n, run $r: patdb"
-    rc=0
-    start=$(now_ns)
-    timeout "$timeout_s" /usr/bin/time -v -o "$bench_dir/patdb-$n-$r.time" "$patdb" -C "$dir" \
-      >"$bench_dir/patdb-$n.out" 2>"$bench_dir/patdb-$n.err" || rc=$?
-    took=$(seconds_since "$start")
-    patdb_rc[$n]=$rc
-    if ((rc != 124)) && grep -q 'Maximum resident' "$bench_dir/patdb-$n-$r.time" 2>/dev/null; then
-      patdb_s[$n]=$(min "$took" "${patdb_s[$n]:-}")
-      patdb_rss[$n]=$(max "$(rss_kb "$bench_dir/patdb-$n-$r.time")" "${patdb_rss[$n]:-}")
-    fi
-    ((rc == 0)) || say "patdb exited with status $rc (see $bench_dir/patdb-$n.err)"
+    time_patdb one "$n" "$r" -j 1
+    time_patdb all "$n" "$r"
   done
   ti_count[$n]=$(dbf_records "$dir/ti.dbf")
+  if ! cmp -s "$bench_dir/patdb-one-$n.out" "$bench_dir/patdb-all-$n.out" ||
+    ! cmp -s "$bench_dir/patdb-one-$n.err" "$bench_dir/patdb-all-$n.err"; then
+    say "warning: -j 1 and the default run differ in their output at $n pages"
+  fi
 
   if [[ $keep != 1 ]]; then rm -rf "$dir"; fi
 done
@@ -183,34 +200,39 @@ compiler=$(c++ --version 2>/dev/null | head -1)
   echo
   echo "    SIZES=\"$sizes\" SEED=$seed bench/run_bench.sh"
   echo
-  echo "Machine: $(nproc) cores ($cpu), $mem memory; $compiler; commit $commit."
+  echo "Machine: $cores cores usable by the run ($cpu), $mem memory; $compiler; commit $commit."
+  echo "Load before the runs (uptime): $load_before; after: $(uptime | sed 's/.*load average: //')."
   echo
   echo "Corpus: invented pages from \`gen_corpus DIR N $seed\` (40 to 120 KB each)."
   echo "Floor: \`cat\` of all pages into one file. Each command runs under GNU time (\`/usr/bin/time -v\`);"
   echo "wall times are clocked in nanoseconds around it, the faster of $runs runs (warm page cache);"
   echo "peak RSS is GNU time's \"Maximum resident set size\", the largest of the runs."
+  echo "\"-j 1\" runs on one thread; \"default\" on the $cores cores the run may use; ratios are in cat floors,"
+  echo "the speed-up is -j 1 over the default."
   echo
-  echo "| pages | total MB | cat floor wall s | patdb wall s | ratio | pages/s | MB/s | peak RSS MB | exit | ti records |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| pages | total MB | cat floor wall s | -j 1 wall s | ratio | default wall s | ratio | speed-up | default pages/s | -j 1 peak RSS MB | default peak RSS MB | exit | ti records |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
   for n in $sizes; do
     mb=$(awk -v b="${bytes[$n]:-0}" 'BEGIN { printf "%.1f", b / 1e6 }')
-    p=${patdb_s[$n]:-}
-    pages_s=""; mb_s=""
-    if [[ -n $p ]] && awk -v p="$p" 'BEGIN { exit !(p + 0 > 0) }'; then
-      pages_s=$(awk -v n="$n" -v p="$p" 'BEGIN { printf "%.0f", n / p }')
-      mb_s=$(awk -v m="$mb" -v p="$p" 'BEGIN { printf "%.1f", m / p }')
+    one=${patdb_s[one,$n]:-}
+    all=${patdb_s[all,$n]:-}
+    pages_s=""
+    if [[ -n $all ]] && awk -v p="$all" 'BEGIN { exit !(p + 0 > 0) }'; then
+      pages_s=$(awk -v n="$n" -v p="$all" 'BEGIN { printf "%.0f", n / p }')
     fi
-    rss_mb=$(awk -v k="${patdb_rss[$n]:-}" 'BEGIN { if (k != "") printf "%.1f", k / 1024 }')
-    echo "| $n | $mb | $(fmt "${cat_s[$n]:-}" %.3f) | $(fmt "$p" %.2f) | $(fmt "$(ratio "$p" "${cat_s[$n]:-}")" %.1f) |" \
-      "$(fmt "$pages_s" %s) | $(fmt "$mb_s" %s) | $(fmt "$rss_mb" %s) | ${patdb_rc[$n]:-} | ${ti_count[$n]:-} |"
+    rss() { awk -v k="${patdb_rss[$1,$n]:-}" 'BEGIN { if (k != "") printf "%.1f", k / 1024 }'; }
+    echo "| $n | $mb | $(fmt "${cat_s[$n]:-}" %.3f) | $(fmt "$one" %.2f) | $(fmt "$(ratio "$one" "${cat_s[$n]:-}")" %.1f) |" \
+      "$(fmt "$all" %.2f) | $(fmt "$(ratio "$all" "${cat_s[$n]:-}")" %.1f) | $(fmt "$(ratio "$one" "$all")" %.2f) |" \
+      "$(fmt "$pages_s" %s) | $(fmt "$(rss one)" %s) | $(fmt "$(rss all)" %s) |" \
+      "${patdb_rc[one,$n]:-}/${patdb_rc[all,$n]:-} | ${ti_count[$n]:-} |"
   done
   echo
   echo "Goals:"
   echo
-  goal "patdb over 10,000 pages, in cat floors" "$(ratio "${patdb_s[10000]:-}" "${cat_s[10000]:-}")" 2
-  goal "patdb over 20,000 pages, in 10,000-page runs" "$(ratio "${patdb_s[20000]:-}" "${patdb_s[10000]:-}")" 2.2
-  goal "peak RSS at 20,000 pages, MB" \
-    "$(awk -v k="${patdb_rss[20000]:-}" 'BEGIN { if (k != "") printf "%.1f", k / 1024 }')" 150
+  goal "default run over 10,000 pages, in cat floors" "$(ratio "${patdb_s[all,10000]:-}" "${cat_s[10000]:-}")" 2
+  goal "default run over 20,000 pages, in 10,000-page runs" "$(ratio "${patdb_s[all,20000]:-}" "${patdb_s[all,10000]:-}")" 2.2
+  goal "peak RSS at 20,000 pages, either run, MB" \
+    "$(awk -v a="${patdb_rss[one,20000]:-}" -v b="${patdb_rss[all,20000]:-}" 'BEGIN { k = a + 0 > b + 0 ? a : b; if (k != "") printf "%.1f", k / 1024 }')" 150
 } >"$results"
 
 say "wrote $results"

@@ -180,13 +180,19 @@ class PageCopier {
 
 }  // namespace
 
-int64_t NormalisePages(text::TextFiles& files) {
+std::string PageName(int64_t page) {
+  return "r" + text::LTRIM(text::TRIM(text::STR(page))) + ".htm";
+}
+std::string CopyName(int64_t page) {
+  return "r" + text::LTRIM(text::TRIM(text::STR(page))) + ".txt";
+}
+
+int64_t NormalisePages(text::TextFiles& files, const std::function<void(int64_t)>& page_done) {
   PageCopier copier(files);
   int64_t page = 1;
   for (;; ++page) {
-    const std::string number = text::LTRIM(text::TRIM(text::STR(page)));
-    const std::string page_name = "r" + number + ".htm";
-    const std::string text_name = "r" + number + ".txt";
+    const std::string page_name = PageName(page);
+    const std::string text_name = CopyName(page);
     if (!files.FILE(page_name)) break;  // a missing page (or a directory) ends the phase
     // A page that cannot be opened has the handle -1, which reads as empty:
     // its text file is made all the same, empty.
@@ -196,8 +202,64 @@ int64_t NormalisePages(text::TextFiles& files) {
     if (outfile != -1) copier.Copy(infile, outfile);
     files.FCLOSE(infile);
     files.FCLOSE(outfile);
+    if (page_done) page_done(page);
   }
   return page - 1;
+}
+
+bool PageCopy::Open(text::FileSystem& fs, int64_t page) {
+  page_ = page;
+  const std::string name = PageName(page);
+  if (!fs.IsFile(name)) return false;
+  text::Status status;
+  file_ = fs.OpenRead(name, &status);
+  return true;
+}
+
+void PageCopy::Convert() {
+  text_.clear();
+  if (!file_) return;  // a page that cannot be opened reads as empty
+  // Read up to the first short read, as NormalisePages reads, into one
+  // buffer of the page's size (grown only if the page grows meanwhile);
+  // then converted at once: the result does not depend on how the page
+  // is cut.
+  // A read that fills what was asked for may have more behind it; one
+  // that comes back short is the end.
+  constexpr size_t kProbe = size_t{64} << 10;
+  raw_.resize(std::max(raw_.size(), static_cast<size_t>(file_->Size()) + kProbe));
+  size_t size = 0;
+  for (;;) {
+    if (raw_.size() == size) raw_.resize(2 * raw_.size());
+    const size_t want = raw_.size() - size;
+    const size_t read = file_->Read(raw_.data() + size, want);
+    size += read;
+    if (read < want) break;
+  }
+  LineEndConverter converter;
+  text_.reserve(size + size / 16);
+  converter.Feed(std::string_view(raw_.data(), size), text_);
+  converter.Finish(text_);
+}
+
+void PageCopy::EraseOldCopy(text::FileSystem& fs) { fs.Remove(CopyName(page_)); }
+
+void PageCopy::Write(text::TextFiles& files) {
+  int outfile = files.FCREATE(CopyName(page_));
+  // One write: after a short one (a full disk) the copy holds a clean
+  // beginning of the page, as NormalisePages leaves it.
+  if (outfile != -1 && !text_.empty()) files.FWRITE(outfile, text_);
+  if (file_) file_->Close();
+  file_.reset();
+  files.FCLOSE(outfile);
+  // Buffers of ordinary pages are kept for the next page; those of a
+  // big one go, so that memory follows the pages in flight.
+  // (The read buffer keeps its length too, so that it is not filled
+  // with zeros again for every page.)
+  constexpr size_t kKept = size_t{4} << 20;
+  text_.clear();
+  for (std::string* buffer : {&raw_, &text_}) {
+    if (buffer->capacity() > kKept) std::string().swap(*buffer);
+  }
 }
 
 }  // namespace patdb::intake

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "text/file_system.h"
 #include "text/text_files.h"
 
 namespace patdb::intake {
@@ -44,7 +46,44 @@ class LineEndConverter {
 // Phase 1 of the run: converts r1.htm, r2.htm, ... to r1.txt, r2.txt, ...
 // until the first page number with no such file.  A page that cannot be
 // read gives an empty text file; a text file that cannot be created is
-// left out.  Returns the number of pages found.
-int64_t NormalisePages(text::TextFiles& files);
+// left out.  Returns the number of pages found.  page_done, if given, is
+// called with each page number once its copy is written.
+int64_t NormalisePages(text::TextFiles& files,
+                       const std::function<void(int64_t)>& page_done = nullptr);
+
+// The names of page k and of its copy: "r<k>.htm" and "r<k>.txt".
+std::string PageName(int64_t page);
+std::string CopyName(int64_t page);
+
+// One page of the intake on several threads: opened in page order, read
+// and converted on any thread, its copy written in page order.  The file
+// calls for each page are those NormalisePages makes, in the same order,
+// and the copies are written one after the other in page order, so the
+// copies, and what a failing or full disk does to them, are the same.
+// Convert and EraseOldCopy may run off the calling thread: Convert
+// touches nothing but this page's own open file; EraseOldCopy removes a
+// name that nothing else touches before the copy is written (erasing
+// reports nothing, so when it happens does not show).
+class PageCopy {
+ public:
+  // Looks for page k and opens it; false when there is no page k.  A page
+  // that cannot be opened reads as empty.
+  bool Open(text::FileSystem& fs, int64_t page);
+  // Reads the whole page and converts it.
+  void Convert();
+  // Erases the copy an earlier run left, if any.
+  void EraseOldCopy(text::FileSystem& fs);
+  // Creates the new copy and writes it, then closes the page and the
+  // copy.  A copy that cannot be created is left out.
+  void Write(text::TextFiles& files);
+
+ private:
+  int64_t page_ = 0;
+  std::unique_ptr<text::File> file_;
+  // The page's bytes and the copy's; kept from page to page up to a
+  // bound, so that most pages need no new memory.
+  std::string raw_;
+  std::string text_;
+};
 
 }  // namespace patdb::intake

@@ -19,7 +19,8 @@
 namespace patdb::parse {
 
 int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
-                 text::Operator& op, PageReader read) {
+                 text::Operator& op, PageReader read,
+                 const std::function<void(int64_t)>& page_done) {
   if (read == nullptr) read = &ReadPage;
   areas.DBSELECTAREA(schema::Area::kData);
   int64_t page_number = 1;
@@ -27,6 +28,7 @@ int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSyst
     const std::string file_name = PageFileName(page_number);
     if (!files.FILE(file_name)) break;
     CommitPage(areas, read(ReadPageText(fs, op, file_name), PageKey(page_number)));
+    if (page_done) page_done(page_number);
   }
   return page_number - 1;
 }

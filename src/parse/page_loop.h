@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,10 @@ using PageReader = PageRecords (*)(std::string page_text, std::string_view page_
 
 // Expects the seven tables of the parsing phase open in their areas.
 // Returns the number of pages parsed; leaves the data area current.
-// Without a reader, each page is read by the default reading.
+// Without a reader, each page is read by the default reading.  page_done,
+// if given, is called with each page number once it is committed.
 int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
-                 text::Operator& op, PageReader read = nullptr);
+                 text::Operator& op, PageReader read = nullptr,
+                 const std::function<void(int64_t)>& page_done = nullptr);
 
 }  // namespace patdb::parse

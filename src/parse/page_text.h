@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,16 @@ std::string PageKey(int64_t page_number);
 // for the operator (Quit, Retry or Default; after Default the page is
 // empty), as for the line import; a read that fails ends the text there.
 std::string ReadPageText(text::FileSystem& fs, text::Operator& op, std::string_view name);
+
+// The two halves of ReadPageText, for a loop that opens a page on one
+// thread and reads it on another.  After an open of `name` that failed
+// with `failed`: the operator's answers and the opens again while they
+// are Retry, as ReadPageText makes them; the open file, or nullptr after
+// Default.
+std::unique_ptr<text::File> AskAndReopen(text::FileSystem& fs, text::Operator& op,
+                                         std::string_view name, text::Status failed);
+// The bytes of an open file, up to its end or the first failed read.
+// Leaves the file open.
+std::string ReadOpenFile(text::File& file);
 
 }  // namespace patdb::parse

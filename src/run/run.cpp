@@ -10,10 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "intake/normalise.h"
-#include "layout/any_layout.h"
-#include "parse/page_loop.h"
 #include "report/reports.h"
+#include "run/parallel_phases.h"
 #include "schema/layouts.h"
 #include "text/staged_folder.h"
 #include "text/strings.h"
@@ -139,6 +137,8 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     RunState state(wrapped ? *wrapped : folder.files(), out, errors, answers, interactive);
     state.safe_point = safe_point;
     state.any_layout = setup.any_layout;
+    state.jobs = setup.jobs;
+    state.progress = setup.progress;
     try {
       status = MAIN(state, errors);
     } catch (const text::QuitRun& quit) {
@@ -200,13 +200,11 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 
 int MAIN(RunState& state, std::ostream& /*errors*/) {
   try {
-    intake::NormalisePages(state.files);
+    const int64_t pages_found = PageIntake(state);
     SafePoint(state);
     schema::SetUpTables(state.areas, state.files);
     SafePoint(state);
-    parse::PageReader read = nullptr;  // the default reading
-    if (state.any_layout) read = &layout::ReadAnyLayout;
-    int64_t pages = parse::PageLoop(state.areas, state.files, state.fs, state.op, read);
+    int64_t pages = PageParsing(state, pages_found);
     SafePoint(state);
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place

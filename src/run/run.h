@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "run/progress.h"
 #include "run/run_state.h"
 #include "text/file_system.h"
 
@@ -35,6 +36,10 @@ struct RunSetup {
   std::function<void(std::string_view)> commit_step;
   // --any-layout: each page read by the rules of its own layout.
   bool any_layout = false;
+  // How many threads read pages at once; the outputs are the same for any.
+  unsigned jobs = 1;
+  // The progress line at a terminal, or none.
+  ProgressLine* progress = nullptr;
 };
 
 // A whole run in the working directory.  Returns the exit status: 0 after

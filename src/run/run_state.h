@@ -6,6 +6,7 @@
 #include <functional>
 #include <iosfwd>
 
+#include "run/progress.h"
 #include "table/work_areas.h"
 #include "text/console.h"
 #include "text/file_system.h"
@@ -38,6 +39,11 @@ struct RunState {
   bool any_layout = false;
   // Called between the steps of the run; throws text::QuitRun to stop it.
   std::function<void()> safe_point;
+  // How many threads read pages at once; 1 reads them one after the other.
+  // The outputs are the same for any number.
+  unsigned jobs = 1;
+  // The progress line at a terminal, or none.
+  ProgressLine* progress = nullptr;
 };
 
 }  // namespace patdb::run

@@ -30,10 +30,10 @@
 #include "support/scratch.h"
 #include "support/table_dump.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PATDB_HOSTILE_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define PATDB_HOSTILE_SANITIZED 1
 #endif
 #endif

@@ -1,0 +1,34 @@
+// The phases that work page by page, on the run's number of threads:
+// the intake and (with it) the page loop.  With one thread they are the
+// phases as they always ran; with more, the pages are read and converted
+// or parsed on worker threads and everything that writes a file or a
+// table happens on the calling thread, page after page in page order, so
+// that every output byte, message and failure is that of one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "run/run_state.h"
+
+namespace patdb::run {
+
+// Phase 1: r1.htm, r2.htm, ... to r1.txt, r2.txt, ... up to the first
+// missing page.  Returns the number of pages found.
+int64_t PageIntake(RunState& state);
+
+// Phase 3, with the tables of the parsing phase open: r1.txt, r2.txt,
+// ... up to the first missing copy, read and parsed on worker threads,
+// each page's records committed to the tables in page order on this
+// thread, so that records, record numbers, memo blocks, index entries and
+// every question to the operator are those of one thread.  pages_found
+// (the intake's count) serves the progress line.  Returns the number of
+// pages parsed; leaves the data area current.
+int64_t PageParsing(RunState& state, int64_t pages_found);
+
+// How many pages may be on their way at once for `jobs` threads: enough
+// to keep every thread busy while pages of uneven size finish out of
+// order, few enough that memory stays that of a few dozen pages however
+// many threads are asked for (at most 64 pages, and as many threads).
+size_t PagesInFlight(unsigned jobs);
+
+}  // namespace patdb::run

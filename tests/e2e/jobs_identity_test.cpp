@@ -1,0 +1,278 @@
+// The number of threads changes nothing a run gives: over the end-to-end
+// cases, over a generated corpus of a few hundred pages (with CR LF
+// pages, numbers too wide for their fields, an empty page and a stale
+// copy behind the last page), and over failing disks, a run with -j 8
+// leaves every file, standard output, standard error and exit status
+// exactly as a run with -j 1.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+#include "run/run_state.h"
+#include "support/faulty_file_system.h"
+#include "support/scratch.h"
+
+namespace patdb::run {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::WriteFile;
+
+// Every file of a folder by name, with the date of last update in a
+// table's header (bytes 1 to 3) blanked: two runs astride midnight differ
+// there and nowhere else.
+std::map<std::string, std::string> Files(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes = ReadFile(entry.path());
+    if (entry.path().extension() == ".dbf" && bytes.size() > 3) bytes.replace(1, 3, "---");
+    files[entry.path().filename()] = bytes;
+  }
+  return files;
+}
+
+// Names the files that differ between two folders.
+std::string Differences(const std::map<std::string, std::string>& a,
+                        const std::map<std::string, std::string>& b) {
+  std::string report;
+  for (const auto& [name, bytes] : a) {
+    if (!b.count(name))
+      report += name + " only with -j 1\n";
+    else if (b.at(name) != bytes)
+      report += name + " differs\n";
+  }
+  for (const auto& [name, bytes] : b) {
+    if (!a.count(name)) report += name + " only with -j 8\n";
+  }
+  return report;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, errors;
+  std::map<std::string, std::string> files;
+};
+
+// The program in a copy of `input`, with standard input from /dev/null.
+Outcome RunProgram(const fs::path& input, const fs::path& folder, int jobs) {
+  fs::remove_all(folder);
+  fs::create_directories(folder.parent_path());
+  fs::copy(input, folder, fs::copy_options::recursive);
+  const std::string out = folder.string() + ".out", err = folder.string() + ".err";
+  const std::string command = Quote(PATDB_BINARY) + " -j " + std::to_string(jobs) + " -C " +
+                              Quote(folder.string()) + " </dev/null >" + Quote(out) + " 2>" +
+                              Quote(err);
+  const int raw = std::system(command.c_str());
+  Outcome outcome;
+  outcome.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  outcome.out = ReadFile(out);
+  outcome.errors = ReadFile(err);
+  outcome.files = Files(folder);
+  fs::remove(out);
+  fs::remove(err);
+  return outcome;
+}
+
+// Returns the -j 1 run's error output.
+std::string ExpectSameRun(const fs::path& input, const fs::path& scratch) {
+  const Outcome one = RunProgram(input, scratch / "j1", 1);
+  const Outcome eight = RunProgram(input, scratch / "j8", 8);
+  EXPECT_EQ(one.status, eight.status);
+  EXPECT_TRUE(one.out == eight.out) << "standard output differs";
+  EXPECT_EQ(one.errors, eight.errors);
+  EXPECT_EQ(Differences(one.files, eight.files), "");
+  return one.errors;
+}
+
+TEST(Jobs, EndToEndCasesAreTheSameOnEightThreads) {
+  test_support::ScratchDir dir;
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(PATDB_SOURCE_DIR) / "tests" / "e2e" / "cases")) {
+    if (!fs::is_directory(entry.path() / "input")) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ExpectSameRun(entry.path() / "input", fs::path(dir.path()) / "case");
+  }
+}
+
+// The number of threads on the command line: a whole number from 1 on,
+// in any of the usual spellings; anything else is a usage error (2) that
+// touches nothing.
+TEST(Jobs, CommandLine) {
+  test_support::ScratchDir dir;
+  struct Case {
+    const char* args;
+    int status;
+  };
+  for (const Case& c : {Case{"-j 3", 0}, Case{"-j3", 0}, Case{"--jobs 2", 0}, Case{"--jobs=16", 0},
+                        Case{"-j 0", 2}, Case{"-j -1", 2}, Case{"-j x", 2}, Case{"--jobs=", 2},
+                        Case{"-j 2x", 2}, Case{"-j", 2}, Case{"-j 99999999999", 2}}) {
+    SCOPED_TRACE(c.args);
+    const fs::path folder = fs::path(dir.path()) / "folder";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string command = Quote(PATDB_BINARY) + " --quiet " + c.args + " -C " +
+                                Quote(folder.string()) + " </dev/null >/dev/null 2>" +
+                                Quote(dir.path() + ".err");
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status);
+    const std::string errors = ReadFile(dir.path() + ".err");
+    if (c.status == 2) {
+      EXPECT_EQ(errors.rfind("patdb: ", 0), 0u) << errors;
+      EXPECT_TRUE(fs::is_empty(folder)) << "a usage error wrote files";
+    } else {
+      EXPECT_EQ(errors, "");
+      EXPECT_TRUE(fs::exists(folder / "ti.dbf"));
+    }
+  }
+  fs::remove(dir.path() + ".err");
+}
+
+// A generated corpus, made odd in places.
+fs::path MakeCorpus(const fs::path& folder, int pages) {
+  const std::string command =
+      Quote(PATDB_GEN_CORPUS) + " " + Quote(folder.string()) + " " + std::to_string(pages) + " 5";
+  EXPECT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+  auto page = [&](int k) { return (folder / ("r" + std::to_string(k) + ".htm")).string(); };
+  // Every third page with CR LF line ends.
+  for (int k = 3; k <= pages; k += 3) {
+    std::string text = ReadFile(page(k)), crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    WriteFile(page(k), crlf);
+  }
+  // Issue years too wide for YEAR: a data width error each, in page order.
+  const std::string wide =
+      "<TITLE>United States Patent: 70000%d</TITLE>\nMay 5, 1234%d\na\nb\nc\nd\n"
+      "<font size=\"+1\">A title</font>\n";
+  for (int k : {17, 18, 111}) {
+    std::string text = wide;
+    text.replace(text.find("%d"), 2, std::to_string(k));
+    text.replace(text.find("%d"), 2, std::to_string(k));
+    WriteFile(page(k), text);
+  }
+  WriteFile(page(40), "");
+  // A copy left by an earlier run behind the last page, and one that the
+  // intake replaces.
+  WriteFile((folder / ("r" + std::to_string(pages + 1) + ".txt")).string(),
+            ReadFile(page(1)) + "\r\n");
+  WriteFile((folder / "r2.txt").string(), "old");
+  return folder;
+}
+
+TEST(Jobs, GeneratedCorpusIsTheSameOnEightThreads) {
+  test_support::ScratchDir dir;
+  const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 300);
+  const std::string errors = ExpectSameRun(corpus, fs::path(dir.path()));
+  // The odd pages did their part: three data width errors.
+  size_t count = 0;
+  for (size_t at = errors.find("Data width error: YEAR"); at != std::string::npos;
+       at = errors.find("Data width error: YEAR", at + 1))
+    ++count;
+  EXPECT_EQ(count, 3u) << errors;
+}
+
+// --- Failing disks, in process over a faulty file system -----------------
+
+struct InProcess {
+  int status = -1;
+  std::string out, errors;
+  std::vector<std::string> failures;  // the write failures noted, in order
+  std::map<std::string, std::string> files;
+};
+
+// Unattended, or at a terminal when answers are given.
+InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
+                  const std::function<void(test_support::FaultyFileSystem&)>& plan,
+                  const std::optional<std::string>& answers_given) {
+  fs::remove_all(folder);
+  fs::copy(input, folder, fs::copy_options::recursive);
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  test_support::FaultyFileSystem files;
+  plan(files);
+  std::ostringstream out, errors;
+  std::istringstream answers(answers_given.value_or(""));
+  InProcess outcome;
+  {
+    RunState state(files, out, errors, answers, answers_given.has_value());
+    state.jobs = jobs;
+    outcome.status = MAIN(state, errors);
+    for (const text::WriteFailure& failure : state.fs.write_failures()) {
+      outcome.failures.push_back(failure.name + ": " + failure.status.ToString());
+    }
+  }
+  fs::current_path(previous);
+  outcome.out = out.str();
+  outcome.errors = errors.str();
+  outcome.files = Files(folder);
+  return outcome;
+}
+
+TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
+  test_support::ScratchDir dir;
+  const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 40);
+  uint64_t total = 0;  // about what a run writes: the pages' copies and more
+  for (const auto& entry : fs::directory_iterator(corpus)) total += fs::file_size(entry.path());
+
+  using Plan = std::function<void(test_support::FaultyFileSystem&)>;
+  struct Case {
+    std::string what;
+    Plan plan;
+    std::optional<std::string> answers = std::nullopt;  // at a terminal
+  };
+  std::vector<Case> plans = {
+      {"a copy cannot be created", [](auto& f) { f.FailCreate("r5.txt", EACCES); }},
+      {"a page cannot be opened", [](auto& f) { f.FailOpen("r7.htm", EIO); }},
+      {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }},
+      {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); }},
+      {"a table cannot be created", [](auto& f) { f.FailCreate("inv.dbf", EACCES); }},
+      // The page loop's open error: unattended the run quits there; at a
+      // terminal the operator retries, then takes an empty page, then
+      // quits at a number too wide for its field.
+      {"page loop: a copy cannot be opened", [](auto& f) { f.FailOpen("r6.txt", EIO); }},
+      {"page loop: a copy opens on retry", [](auto& f) { f.FailOpen("r6.txt", EIO, 2); }, "r\nr\n"},
+      {"page loop: a copy is taken as empty", [](auto& f) { f.FailOpen("r6.txt", EIO); },
+       "r\nd\nd\nq\n"},
+  };
+  for (double share : {0.01, 0.2, 0.5, 0.9, 1.1}) {
+    const auto budget = static_cast<uint64_t>(share * static_cast<double>(total));
+    plans.push_back({"the disk fills after " + std::to_string(budget) + " bytes (share " +
+                         std::to_string(share) + ")",
+                     [budget](auto& f) { f.SetWriteBudget(budget); }, std::nullopt});
+  }
+  for (const auto& [what, plan, answers] : plans) {
+    SCOPED_TRACE(what);
+    const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, plan, answers);
+    const InProcess eight = RunMain(corpus, fs::path(dir.path()) / "j8", 8, plan, answers);
+    if (what.rfind("page loop", 0) == 0) {
+      EXPECT_NE(one.errors.find("r6.txt"), std::string::npos) << one.errors;
+    }
+    if (what.rfind("the disk fills", 0) == 0) {
+      EXPECT_FALSE(one.failures.empty());
+    }
+    EXPECT_EQ(one.status, eight.status);
+    EXPECT_EQ(one.errors, eight.errors);
+    EXPECT_TRUE(one.out == eight.out) << "standard output differs";
+    EXPECT_EQ(one.failures, eight.failures);
+    EXPECT_EQ(Differences(one.files, eight.files), "");
+  }
+}
+
+}  // namespace
+}  // namespace patdb::run
