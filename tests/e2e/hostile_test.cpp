@@ -487,20 +487,29 @@ TEST_F(HostilePage, NumbersTooWideForTheirFields) {
 // run must stay within a few seconds and a small multiple of the page in
 // memory; everything but the abstract is as for the page alone.
 // A page of nothing but line ends: each line costs a few bytes beyond
-// its text, so the run's peak stays within about ten times the page plus
-// a constant, and the tables are those of an empty page.
+// its text, so the run's peak stays within about ten times the page above
+// that of an empty page, and the tables are those of an empty page.  The
+// sanitizers' shadow memory multiplies what the program itself holds.
 TEST_F(HostilePage, PageOfLineEndsOnlyCostsAFewBytesALine) {
+#if defined(__SANITIZE_THREAD__)
+  constexpr int64_t kShadow = 8;
+#elif defined(PATDB_HOSTILE_SANITIZED)
+  constexpr int64_t kShadow = 3;
+#else
+  constexpr int64_t kShadow = 1;
+#endif
   const int64_t size = (kSanitized ? 24 : 100) * kMiB;
   fs::path empty_folder = Folder("no_lines");
   WriteFile((empty_folder / "r1.htm").string(), "");
-  const auto empty = RunHostile(empty_folder).outputs;
+  const Result empty = RunHostile(empty_folder);
   fs::path folder = Folder("line_ends");
   WriteFile((folder / "r1.htm").string(), std::string(static_cast<size_t>(size), '\n'));
   auto [run, dumps] = RunHostile(folder);
   EXPECT_EQ(run.err, "");
-  EXPECT_LT(run.peak_kb, (10 * size + (kSanitized ? 512 : 128) * kMiB) / 1024)
-      << "a page of " << size / kMiB << " MB of line ends took " << run.peak_kb << " KB";
-  EXPECT_TRUE(dumps == empty) << "line ends alone gave records";
+  EXPECT_LT(run.peak_kb - empty.run.peak_kb, kShadow * 10 * size / 1024)
+      << "a page of " << size / kMiB << " MB of line ends took " << run.peak_kb << " KB, an "
+      << "empty page " << empty.run.peak_kb << " KB";
+  EXPECT_TRUE(dumps == empty.outputs) << "line ends alone gave records";
 }
 
 TEST_F(HostilePage, HugePageWithAnEndlessAbstract) {
