@@ -43,7 +43,7 @@ class LineEndConverter {
   std::string scratch_;          // the converted piece, reused
 };
 
-// Phase 1 of the run: converts r1.htm, r2.htm, ... to r1.txt, r2.txt, ...
+// The run's first step: converts r1.htm, r2.htm, ... to r1.txt, r2.txt, ...
 // until the first page number with no such file.  A page that cannot be
 // read gives an empty text file; a text file that cannot be created is
 // left out.  Returns the number of pages found.  page_done, if given, is

@@ -1,4 +1,4 @@
-// Phases 5 to 7: the patent number list, the place list and the place
+// The reports after the page loop: the patent number list, the place list and the place
 // statistics, each on tables opened anew.
 #pragma once
 

@@ -12,11 +12,11 @@
 
 namespace patdb::run {
 
-// Phase 1: r1.htm, r2.htm, ... to r1.txt, r2.txt, ... up to the first
+// The page intake: r1.htm, r2.htm, ... to r1.txt, r2.txt, ... up to the first
 // missing page.  Returns the number of pages found.
 int64_t PageIntake(RunState& state);
 
-// Phase 3, with the tables of the parsing phase open: r1.txt, r2.txt,
+// The page loop, with the tables of the parsing phase open: r1.txt, r2.txt,
 // ... up to the first missing copy, read and parsed on worker threads,
 // each page's records committed to the tables in page order on this
 // thread, so that records, record numbers, memo blocks, index entries and
