@@ -1,5 +1,5 @@
-// The reports after the page loop: the patent number list, the place list and the place
-// statistics, each on tables opened anew.
+// The reports after the page loop: the patent number list, the place
+// list and the place statistics, each on tables opened anew.
 #pragma once
 
 #include "table/work_areas.h"
