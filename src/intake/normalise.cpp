@@ -23,6 +23,32 @@ void EmitRepeated(char byte, uint64_t count, const LineEndConverter::Sink& sink)
   }
 }
 
+// Appends a run of count bytes to out.  A run too long for that goes to
+// the sink on its own, in bounded pieces, behind what out holds so far.
+void AppendRun(std::string& out, const LineEndConverter::Sink& sink, char byte, uint64_t count) {
+  if (count == 0) return;
+  if (count <= kRepeatChunk) {
+    out.append(static_cast<size_t>(count), byte);
+    return;
+  }
+  if (!out.empty()) sink(out);
+  out.clear();
+  EmitRepeated(byte, count, sink);
+}
+
+// The blanks at the end of a span that ends its piece: they may be the
+// page's last bytes.
+size_t TrailingBlanks(std::string_view span) {
+  size_t last = span.find_last_not_of(' ');
+  return last == std::string_view::npos ? span.size() : span.size() - last - 1;
+}
+
+// The first `byte` from `from` on, or end.
+const char* FindByte(const char* from, const char* end, char byte) {
+  const void* hit = from < end ? std::memchr(from, byte, static_cast<size_t>(end - from)) : nullptr;
+  return hit ? static_cast<const char*>(hit) : end;
+}
+
 }  // namespace
 
 // After LF -> CR LF, a run of k CRs in front of an LF has become k + 1 CRs;
@@ -41,45 +67,26 @@ void LineEndConverter::Feed(std::string_view piece, const Sink& sink) {
   // its own, in bounded pieces.
   std::string& out = scratch_;
   out.clear();
-  auto emit_run = [&](char byte, uint64_t count) {
-    if (count == 0) return;
-    if (count <= kRepeatChunk) {
-      out.append(static_cast<size_t>(count), byte);
-      return;
-    }
-    if (!out.empty()) sink(out);
-    out.clear();
-    EmitRepeated(byte, count, sink);
-  };
   // Blanks held back are not the page's last bytes once anything follows.
   auto settle_blanks = [&] {
-    emit_run(' ', pending_blanks_);
+    AppendRun(out, sink, ' ', pending_blanks_);
     pending_blanks_ = 0;
   };
   const char* p = piece.data();
   const char* const end = p + piece.size();
   // The next CR and the next LF, each found once: the scan is linear.
-  auto find = [end](const char* from, char byte) {
-    const void* hit =
-        from < end ? std::memchr(from, byte, static_cast<size_t>(end - from)) : nullptr;
-    return hit ? static_cast<const char*>(hit) : end;
-  };
-  const char* next_cr = find(p, '\r');
-  const char* next_lf = find(p, '\n');
+  const char* next_cr = FindByte(p, end, '\r');
+  const char* next_lf = FindByte(p, end, '\n');
   while (p < end) {
     const char* special = std::min(next_cr, next_lf);
     if (special > p) {
       // Ordinary bytes go out as they are, except blanks that reach the
       // end of the piece: those may end the page.
       std::string_view span(p, static_cast<size_t>(special - p));
-      size_t held = 0;
-      if (special == end) {
-        size_t last = span.find_last_not_of(' ');
-        held = last == std::string_view::npos ? span.size() : span.size() - last - 1;
-      }
+      const size_t held = special == end ? TrailingBlanks(span) : 0;
       if (held < span.size()) settle_blanks();  // something follows them
       // A run of CRs before another byte: ceil(k / 2) CRs.
-      emit_run('\r', (pending_crs_ + 1) / 2);
+      AppendRun(out, sink, '\r', (pending_crs_ + 1) / 2);
       pending_crs_ = 0;
       out.append(span.substr(0, span.size() - held));
       pending_blanks_ += held;
@@ -90,15 +97,15 @@ void LineEndConverter::Feed(std::string_view piece, const Sink& sink) {
       while (q < end && *q == '\r') ++q;
       pending_crs_ += static_cast<uint64_t>(q - p);
       p = q;
-      next_cr = find(p, '\r');
+      next_cr = FindByte(p, end, '\r');
     } else {
       // A run of CRs before an LF: ceil((k + 1) / 2) CRs, then the LF.
       settle_blanks();
-      emit_run('\r', (pending_crs_ + 2) / 2);
+      AppendRun(out, sink, '\r', (pending_crs_ + 2) / 2);
       pending_crs_ = 0;
       out.push_back('\n');
       ++p;
-      next_lf = find(p, '\n');
+      next_lf = FindByte(p, end, '\n');
     }
   }
   if (!out.empty()) sink(out);
