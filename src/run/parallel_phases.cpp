@@ -46,10 +46,13 @@ int64_t PageIntake(RunState& state) {
   return RunInOrder<intake::PageCopy>(
       Workers(state.jobs), PagesInFlight(state.jobs), 1,
       [&](int64_t page, intake::PageCopy& copy) { return copy.Open(state.fs, page); },
-      [&](int64_t, intake::PageCopy& copy) {
-        copy.Convert();
-        // Until the file systems take calls from several threads at once,
-        // one erase at a time; the committing thread meanwhile only
+      [&](int64_t page, intake::PageCopy& copy) {
+        try {
+          copy.Convert();
+        } catch (const std::bad_alloc&) {
+          throw PageOutOfMemory(intake::PageName(page));
+        }
+        // One erase at a time; the committing thread meanwhile only
         // creates and writes, which touches nothing an erase does.
         std::lock_guard<std::mutex> hold(erasing);
         copy.EraseOldCopy(state.fs);
@@ -104,7 +107,11 @@ int64_t PageParsing(RunState& state, int64_t pages_found) {
         // Reading the open file touches nothing shared; a copy that could
         // not be opened waits for the operator, on the committing thread.
         if (!item.file) return;
-        item.records = read(parse::ReadOpenFile(*item.file), parse::PageKey(page));
+        try {
+          item.records = read(parse::ReadOpenFile(*item.file), parse::PageKey(page));
+        } catch (const std::bad_alloc&) {
+          throw PageOutOfMemory(parse::PageFileName(page));
+        }
         item.parsed = true;
       },
       [&](int64_t page, ParsedPage& item) {

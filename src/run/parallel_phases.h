@@ -7,10 +7,24 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <string>
+#include <utility>
 
 #include "run/run_state.h"
 
 namespace patdb::run {
+
+// Memory ran out while a worker thread read the page or copy `name`: the
+// run names it, not the last file opened, which may be pages ahead.
+class PageOutOfMemory : public std::bad_alloc {
+ public:
+  explicit PageOutOfMemory(std::string name) : name_(std::move(name)) {}
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+};
 
 // The page intake: r1.htm, r2.htm, ... to r1.txt, r2.txt, ... up to the first
 // missing page.  Returns the number of pages found.

@@ -143,8 +143,11 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       status = MAIN(state, errors);
     } catch (const text::QuitRun& quit) {
       status = quit.status;  // a stop that came while the run tidied up after a quit
-    } catch (const std::bad_alloc&) {
-      const std::string where = state.fs.last_read();
+    } catch (const std::bad_alloc& failure) {
+      // A worker names its page; otherwise the page is the file last
+      // opened for reading.
+      const auto* page = dynamic_cast<const PageOutOfMemory*>(&failure);
+      const std::string where = page ? page->name() : state.fs.last_read();
       errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
       status = 1;
     }

@@ -83,10 +83,11 @@ struct Hooks {
   const volatile std::sig_atomic_t* stop = nullptr;
 };
 
-Outcome RunIn(const fs::path& folder, const Hooks& hooks = {}) {
+Outcome RunIn(const fs::path& folder, const Hooks& hooks = {}, unsigned jobs = 1) {
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   RunSetup setup;
+  setup.jobs = jobs;
   setup.date = kDate;
   setup.wrap_files = hooks.files;
   setup.commit_step = hooks.commit_step;
@@ -461,6 +462,72 @@ TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
             "patdb: the run failed; the previous files in . are unchanged\n");
   EXPECT_TRUE(Files(folder) == before);
   EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
+}
+
+// A file whose reads run out of memory, as a page too large for the
+// machine would.
+class OutOfMemoryOnRead final : public text::File {
+ public:
+  explicit OutOfMemoryOnRead(std::unique_ptr<text::File> inner) : inner_(std::move(inner)) {}
+  size_t Read(void*, size_t) override { throw std::bad_alloc(); }
+  size_t ReadAt(uint64_t, void*, size_t) override { throw std::bad_alloc(); }
+  size_t Write(const void* bytes, size_t count) override { return inner_->Write(bytes, count); }
+  size_t WriteAt(uint64_t offset, const void* bytes, size_t count) override {
+    return inner_->WriteAt(offset, bytes, count);
+  }
+  text::Status Truncate(uint64_t length) override { return inner_->Truncate(length); }
+  uint64_t Size() override { return inner_->Size(); }
+  uint64_t Tell() override { return inner_->Tell(); }
+  text::Status Close() override { return inner_->Close(); }
+  const text::Status& status() const override { return inner_->status(); }
+  const std::string& name() const override { return inner_->name(); }
+
+ private:
+  std::unique_ptr<text::File> inner_;
+};
+
+// Reading one file runs out of memory; everything else passes on.
+class OutOfMemoryReading final : public text::FileSystem {
+ public:
+  OutOfMemoryReading(text::FileSystem& inner, std::string name)
+      : inner_(inner), name_(std::move(name)) {}
+  bool IsFile(std::string_view name) override { return inner_.IsFile(name); }
+  std::unique_ptr<text::File> OpenRead(std::string_view name, text::Status* status) override {
+    auto file = inner_.OpenRead(name, status);
+    if (file && name == name_) return std::make_unique<OutOfMemoryOnRead>(std::move(file));
+    return file;
+  }
+  std::unique_ptr<text::File> OpenReadWrite(std::string_view name, text::Status* status) override {
+    return inner_.OpenReadWrite(name, status);
+  }
+  std::unique_ptr<text::File> Create(std::string_view name, text::Status* status) override {
+    return inner_.Create(name, status);
+  }
+  text::Status Remove(std::string_view name) override { return inner_.Remove(name); }
+  text::CalendarDate Today() override { return inner_.Today(); }
+
+ private:
+  text::FileSystem& inner_;
+  std::string name_;
+};
+
+// On several threads the pages are opened ahead of the one being read:
+// memory that runs out on a worker still names the page it was reading.
+TEST_F(SafeWrites, OutOfMemoryOnAWorkerNamesItsPage) {
+  for (const char* page : {"r3.htm", "r3.txt"}) {
+    SCOPED_TRACE(page);
+    fs::path folder = PagesFolder(Dir(std::string("memory_") + page), kExampleCount);
+    const auto before = Files(folder);
+    Hooks hooks;
+    hooks.files = [page](text::FileSystem& staged) {
+      return std::make_shared<OutOfMemoryReading>(staged, page);
+    };
+    Outcome run = RunIn(folder, hooks, 4);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.errors, "patdb: out of memory while reading " + std::string(page) +
+                              "\npatdb: the run failed; the previous files in . are unchanged\n");
+    EXPECT_TRUE(Files(folder) == before);
+  }
 }
 
 // The program with its standard output on a pipe that nobody reads, or on
