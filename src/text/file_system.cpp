@@ -127,10 +127,21 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<File> Create(std::string_view name, Status* status) override {
-    std::string path(name);
+    // O_EXCL|O_NOFOLLOW: the file is made new or not at all; nothing is
+    // ever written through a name that exists.  Most names are free (a
+    // run writes into a folder of its own), so that is tried first.
+    constexpr int kNew = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+    Status first;
+    std::unique_ptr<File> file = Open(name, kNew, &first);
+    if (file || first.os_error() != EEXIST) {
+      if (status) *status = first;
+      return file;
+    }
     // A name that exists is unlinked, never opened: whatever a link under
     // it points to stays as it is.  A directory, FIFO or device is no file
-    // of the run's and is left alone.
+    // of the run's and is left alone.  A name planted again since the
+    // unlink makes the second create fail instead of leading it elsewhere.
+    std::string path(name);
     struct stat st;
     if (::fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
       if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
@@ -140,9 +151,7 @@ class PosixFileSystem final : public FileSystem {
         return Failed("create error", errno, status);
       }
     }
-    // O_EXCL|O_NOFOLLOW: a name planted since the unlink makes the create
-    // fail instead of leading it elsewhere.
-    return Open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, status);
+    return Open(name, kNew, status);
   }
 
   Status Remove(std::string_view name) override {
