@@ -360,7 +360,7 @@ TEST_F(SafeWrites, TwoRunsAtOnce) {
 // next run has opened the folder it holds the earlier run's files or the
 // new run's, byte for byte; and a run after that gives the clean result.
 TEST_F(SafeWrites, KilledAtAnyStep) {
-  constexpr int kPages = 120;
+  constexpr int kPages = 300;
   const auto earlier = Clean(kPages / 2);  // its pages are the first of the later run's
   const auto later = Clean(kPages);
   std::vector<std::string> steps = {
