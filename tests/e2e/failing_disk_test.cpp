@@ -34,6 +34,7 @@
 #include "run/run.h"
 #include "run/run_state.h"
 #include "support/faulty_file_system.h"
+#include "support/forwarding.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
 #include "text/file_system.h"
@@ -429,32 +430,21 @@ class WriteLog final : public text::FileSystem {
   text::CalendarDate Today() override { return inner_->Today(); }
 
  private:
-  class LoggedFile final : public text::File {
+  class LoggedFile final : public test_support::ForwardingFile {
    public:
     LoggedFile(WriteLog* log, std::unique_ptr<text::File> inner)
-        : log_(log), inner_(std::move(inner)) {}
-    size_t Read(void* buffer, size_t count) override { return inner_->Read(buffer, count); }
-    size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
-      return inner_->ReadAt(offset, buffer, count);
-    }
+        : ForwardingFile(std::move(inner)), log_(log) {}
     size_t Write(const void* bytes, size_t count) override {
       log_->Note(name(), count);
-      return inner_->Write(bytes, count);
+      return ForwardingFile::Write(bytes, count);
     }
     size_t WriteAt(uint64_t offset, const void* bytes, size_t count) override {
       log_->Note(name(), count);
-      return inner_->WriteAt(offset, bytes, count);
+      return ForwardingFile::WriteAt(offset, bytes, count);
     }
-    text::Status Truncate(uint64_t length) override { return inner_->Truncate(length); }
-    uint64_t Size() override { return inner_->Size(); }
-    uint64_t Tell() override { return inner_->Tell(); }
-    text::Status Close() override { return inner_->Close(); }
-    const text::Status& status() const override { return inner_->status(); }
-    const std::string& name() const override { return inner_->name(); }
 
    private:
     WriteLog* log_;
-    std::unique_ptr<text::File> inner_;
   };
 
   std::unique_ptr<text::File> Wrap(std::unique_ptr<text::File> file) {

@@ -27,6 +27,7 @@
 
 #include "run/run.h"
 #include "run/stop_signals.h"
+#include "support/forwarding.h"
 #include "support/scratch.h"
 #include "text/file_system.h"
 #include "text/staged_folder.h"
@@ -128,32 +129,29 @@ Outcome RunInChild(const fs::path& folder, const std::function<Hooks()>& make) {
 // Passes everything on and calls `at` before each create, remove or open
 // with the operation's name ("create ti.dbf"), so that a test can act at
 // exactly that point.
-class Watched final : public text::FileSystem {
+class Watched final : public test_support::ForwardingFileSystem {
  public:
   Watched(text::FileSystem& inner, std::function<void(const std::string&)> at)
-      : inner_(inner), at_(std::move(at)) {}
-  bool IsFile(std::string_view name) override { return inner_.IsFile(name); }
+      : ForwardingFileSystem(inner), at_(std::move(at)) {}
   std::unique_ptr<text::File> OpenRead(std::string_view name, text::Status* status) override {
     at_("open " + std::string(name));
-    return inner_.OpenRead(name, status);
+    return ForwardingFileSystem::OpenRead(name, status);
   }
   std::unique_ptr<text::File> OpenReadWrite(std::string_view name, text::Status* status) override {
     at_("open " + std::string(name));
-    return inner_.OpenReadWrite(name, status);
+    return ForwardingFileSystem::OpenReadWrite(name, status);
   }
   std::unique_ptr<text::File> Create(std::string_view name, text::Status* status) override {
     at_("create " + std::string(name));
-    return inner_.Create(name, status);
+    return ForwardingFileSystem::Create(name, status);
   }
   text::Status Remove(std::string_view name) override {
-    text::Status status = inner_.Remove(name);
+    text::Status status = ForwardingFileSystem::Remove(name);
     at_("removed " + std::string(name));
     return status;
   }
-  text::CalendarDate Today() override { return inner_.Today(); }
 
  private:
-  text::FileSystem& inner_;
   std::function<void(const std::string&)> at_;
 };
 
@@ -466,48 +464,25 @@ TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
 
 // A file whose reads run out of memory, as a page too large for the
 // machine would.
-class OutOfMemoryOnRead final : public text::File {
+class OutOfMemoryOnRead final : public test_support::ForwardingFile {
  public:
-  explicit OutOfMemoryOnRead(std::unique_ptr<text::File> inner) : inner_(std::move(inner)) {}
+  using ForwardingFile::ForwardingFile;
   size_t Read(void*, size_t) override { throw std::bad_alloc(); }
   size_t ReadAt(uint64_t, void*, size_t) override { throw std::bad_alloc(); }
-  size_t Write(const void* bytes, size_t count) override { return inner_->Write(bytes, count); }
-  size_t WriteAt(uint64_t offset, const void* bytes, size_t count) override {
-    return inner_->WriteAt(offset, bytes, count);
-  }
-  text::Status Truncate(uint64_t length) override { return inner_->Truncate(length); }
-  uint64_t Size() override { return inner_->Size(); }
-  uint64_t Tell() override { return inner_->Tell(); }
-  text::Status Close() override { return inner_->Close(); }
-  const text::Status& status() const override { return inner_->status(); }
-  const std::string& name() const override { return inner_->name(); }
-
- private:
-  std::unique_ptr<text::File> inner_;
 };
 
 // Reading one file runs out of memory; everything else passes on.
-class OutOfMemoryReading final : public text::FileSystem {
+class OutOfMemoryReading final : public test_support::ForwardingFileSystem {
  public:
   OutOfMemoryReading(text::FileSystem& inner, std::string name)
-      : inner_(inner), name_(std::move(name)) {}
-  bool IsFile(std::string_view name) override { return inner_.IsFile(name); }
+      : ForwardingFileSystem(inner), name_(std::move(name)) {}
   std::unique_ptr<text::File> OpenRead(std::string_view name, text::Status* status) override {
-    auto file = inner_.OpenRead(name, status);
+    auto file = ForwardingFileSystem::OpenRead(name, status);
     if (file && name == name_) return std::make_unique<OutOfMemoryOnRead>(std::move(file));
     return file;
   }
-  std::unique_ptr<text::File> OpenReadWrite(std::string_view name, text::Status* status) override {
-    return inner_.OpenReadWrite(name, status);
-  }
-  std::unique_ptr<text::File> Create(std::string_view name, text::Status* status) override {
-    return inner_.Create(name, status);
-  }
-  text::Status Remove(std::string_view name) override { return inner_.Remove(name); }
-  text::CalendarDate Today() override { return inner_.Today(); }
 
  private:
-  text::FileSystem& inner_;
   std::string name_;
 };
 
