@@ -30,11 +30,7 @@ const std::vector<std::string>& PageTexts() {
       std::ifstream in(entry.path(), std::ios::binary);
       std::stringstream bytes;
       bytes << in.rdbuf();
-      std::string text;
-      intake::LineEndConverter converter;
-      converter.Feed(bytes.str(), text);
-      converter.Finish(text);
-      all.push_back(std::move(text));
+      all.push_back(intake::ConvertedText(bytes.str()));
     }
     return all;
   }();

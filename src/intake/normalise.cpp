@@ -112,6 +112,14 @@ void LineEndConverter::Feed(std::string_view piece, const Sink& sink) {
   out.clear();
 }
 
+std::string ConvertedText(std::string_view page) {
+  std::string text;
+  LineEndConverter converter;
+  converter.Feed(page, text);
+  converter.Finish(text);
+  return text;
+}
+
 void LineEndConverter::Finish(const Sink& sink) {
   EmitRepeated('\r', (pending_crs_ + 1) / 2, sink);
   pending_crs_ = 0;

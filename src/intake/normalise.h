@@ -43,6 +43,9 @@ class LineEndConverter {
   std::string scratch_;          // the converted piece, reused
 };
 
+// A whole page held in memory, converted as its copy r<k>.txt holds it.
+std::string ConvertedText(std::string_view page);
+
 // The run's first step: converts r1.htm, r2.htm, ... to r1.txt, r2.txt, ...
 // until the first page number with no such file.  A page that cannot be
 // read gives an empty text file; a text file that cannot be created is

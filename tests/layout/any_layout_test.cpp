@@ -28,13 +28,7 @@ std::string ReadBytes(const std::string& path) {
 }
 
 // A page's bytes as r<k>.txt holds them after intake.
-std::string AsTextFile(const std::string& page) {
-  std::string text;
-  intake::LineEndConverter converter;
-  converter.Feed(page, text);
-  converter.Finish(text);
-  return text;
-}
+std::string AsTextFile(const std::string& page) { return intake::ConvertedText(page); }
 
 // The expectations that the records do not meet, one message each.
 std::vector<std::string> Unmet(const parse::PageRecords& records, const parse::PageLines& lines,

@@ -25,11 +25,7 @@ std::string PageText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  std::string text;
-  intake::LineEndConverter converter;
-  converter.Feed(bytes.str(), text);
-  converter.Finish(text);
-  return text;
+  return intake::ConvertedText(bytes.str());
 }
 
 TEST(AnyLayoutOnSharedPages, EveryPageHoldsWhatTheTableSays) {
