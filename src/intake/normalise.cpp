@@ -258,6 +258,18 @@ void PageCopy::Convert() {
 
 void PageCopy::EraseOldCopy(text::FileSystem& fs) { fs.Remove(CopyName(page_)); }
 
+void PageCopy::WriteAhead(text::FileSystem& fs) {
+  text::Status status;
+  std::unique_ptr<text::File> copy = fs.Create(CopyName(page_), &status);
+  written_ahead_ = copy != nullptr;
+  bool whole = copy != nullptr;
+  if (whole && !text_.empty()) whole = copy->Write(text_.data(), text_.size()) == text_.size();
+  if (copy) whole = copy->Close().ok() && whole;
+  written_whole_ = whole;
+  if (file_) file_->Close();
+  file_.reset();
+}
+
 void PageCopy::Write(text::TextFiles& files) {
   int outfile = files.FCREATE(CopyName(page_));
   // One write: after a short one (a full disk) the copy holds a clean
@@ -266,6 +278,12 @@ void PageCopy::Write(text::TextFiles& files) {
   if (file_) file_->Close();
   file_.reset();
   files.FCLOSE(outfile);
+}
+
+void PageCopy::Release() {
+  if (file_) file_->Close();
+  file_.reset();
+  written_ahead_ = written_whole_ = false;
   // Buffers of ordinary pages are kept for the next page; those of a
   // big one go, so that memory follows the pages in flight.
   // (The read buffer keeps its length too, so that it is not filled

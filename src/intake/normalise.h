@@ -59,14 +59,23 @@ std::string PageName(int64_t page);
 std::string CopyName(int64_t page);
 
 // One page of the intake on several threads: opened in page order, read
-// and converted on any thread, its copy written in page order.  The file
-// calls for each page are those NormalisePages makes, in the same order,
-// and the copies are written one after the other in page order, so the
-// copies, and what a failing or full disk does to them, are the same.
-// Convert and EraseOldCopy may run off the calling thread: Convert
-// touches nothing but this page's own open file; EraseOldCopy removes a
-// name that nothing else touches before the copy is written (erasing
-// reports nothing, so when it happens does not show).
+// and converted on any thread, its copy written ahead on that thread or
+// in page order.
+//
+// Written in page order (Write), the file calls for each page are those
+// NormalisePages makes, in the same order, so that the copies, and what a
+// failing or full disk does to them, are the same.  Written ahead
+// (WriteAhead), copies of several pages are made at once, out of order;
+// the caller takes that only for as long as every copy is written whole.
+// At the first page, in page order, whose copy is not, it removes every
+// copy written ahead from that page on and writes them again in page
+// order from there: a disk then holds what it would hold had they been
+// written in order, since a removed file gives its space back.
+//
+// Convert, EraseOldCopy and WriteAhead may run off the calling thread:
+// they touch nothing but this page's own files and names, which nothing
+// else touches meanwhile (erasing reports nothing, so when it happens
+// does not show).
 class PageCopy {
  public:
   // Looks for page k and opens it; false when there is no page k.  A page
@@ -76,13 +85,25 @@ class PageCopy {
   void Convert();
   // Erases the copy an earlier run left, if any.
   void EraseOldCopy(text::FileSystem& fs);
+  // Creates the new copy, writes it whole and closes it, and closes the
+  // page.  Failures are not reported: the caller writes the copy again
+  // with Write, for which the converted text stays until Release.
+  void WriteAhead(text::FileSystem& fs);
+  // Whether WriteAhead made a file (whole or not), and whether it wrote
+  // the whole copy.
+  bool written_ahead() const { return written_ahead_; }
+  bool written_whole() const { return written_whole_; }
   // Creates the new copy and writes it, then closes the page and the
   // copy.  A copy that cannot be created is left out.
   void Write(text::TextFiles& files);
+  // Done with this page, written either way: drops what a big page needed.
+  void Release();
 
  private:
   int64_t page_ = 0;
   std::unique_ptr<text::File> file_;
+  bool written_ahead_ = false;
+  bool written_whole_ = false;
   // The page's bytes and the copy's; kept from page to page up to a
   // bound, so that most pages need no new memory.
   std::string raw_;

@@ -1,9 +1,12 @@
 #include "run/parallel_phases.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "intake/normalise.h"
 #include "layout/any_layout.h"
@@ -14,6 +17,7 @@
 #include "parse/read_page.h"
 #include "run/pipeline.h"
 #include "schema/areas.h"
+#include "text/spin_lock.h"
 
 namespace patdb::run {
 
@@ -38,11 +42,62 @@ std::function<void(int64_t)> Stepper(RunState& state) {
 
 }  // namespace
 
+namespace {
+
+// The copies written ahead, on the workers, while every one of them is
+// written whole; see intake::PageCopy.  At the first page, in page order,
+// whose copy was not, the writing ahead stops for good: Stop waits for
+// the workers still writing ahead, and the copies they made from that
+// page on are taken back, so that from there the copies are written in
+// page order, as one thread writes them, and a failing or full disk
+// meets them in the same order and at the same byte.
+class WritingAhead {
+ public:
+  // A worker: whether it may write a copy ahead.  Each true is followed
+  // by Done once the copy is written and noted.
+  bool Begin() {
+    writing_.fetch_add(1, std::memory_order_seq_cst);
+    if (!stopped_.load(std::memory_order_seq_cst)) return true;
+    Done();
+    return false;
+  }
+  void Done() { writing_.fetch_sub(1, std::memory_order_release); }
+  // A worker made the copy of this page ahead.
+  void Note(int64_t page) {
+    std::lock_guard<text::SpinLock> hold(lock_);
+    pages_.push_back(page);
+  }
+
+  bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
+  // The committing thread: ends the writing ahead and takes back every
+  // copy written ahead for a page from `from` on (a partial one
+  // included).  The removal goes past the record of write failures: those
+  // copies are written again and any failure is noted then.
+  void Stop(int64_t from, text::FileSystem& unrecorded) {
+    stopped_.store(true, std::memory_order_seq_cst);
+    while (writing_.load(std::memory_order_seq_cst) > 0) std::this_thread::yield();
+    std::lock_guard<text::SpinLock> hold(lock_);
+    for (int64_t page : pages_) {
+      if (page >= from) unrecorded.Remove(intake::CopyName(page));
+    }
+    pages_.clear();
+  }
+
+ private:
+  std::atomic<bool> stopped_{false};
+  std::atomic<int> writing_{0};
+  text::SpinLock lock_;
+  std::vector<int64_t> pages_;
+};
+
+}  // namespace
+
 int64_t PageIntake(RunState& state) {
   if (state.progress) state.progress->Phase("copying pages");
   const std::function<void(int64_t)> step = Stepper(state);
   if (state.jobs <= 1) return intake::NormalisePages(state.files, step);
-  std::mutex erasing;
+  WritingAhead ahead;
+  text::FileSystem& unrecorded = state.fs.unrecorded();
   return RunInOrder<intake::PageCopy>(
       Workers(state.jobs), PagesInFlight(state.jobs), 1,
       [&](int64_t page, intake::PageCopy& copy) { return copy.Open(state.fs, page); },
@@ -52,13 +107,18 @@ int64_t PageIntake(RunState& state) {
         } catch (const std::bad_alloc&) {
           throw PageOutOfMemory(intake::PageName(page));
         }
-        // One erase at a time; the committing thread meanwhile only
-        // creates and writes, which touches nothing an erase does.
-        std::lock_guard<std::mutex> hold(erasing);
         copy.EraseOldCopy(state.fs);
+        if (!ahead.Begin()) return;
+        copy.WriteAhead(unrecorded);
+        if (copy.written_ahead()) ahead.Note(page);
+        ahead.Done();
       },
       [&](int64_t page, intake::PageCopy& copy) {
-        copy.Write(state.files);
+        if (!copy.written_whole() || ahead.stopped()) {
+          if (!ahead.stopped()) ahead.Stop(page, unrecorded);
+          copy.Write(state.files);
+        }
+        copy.Release();
         if (step) step(page);
       });
 }

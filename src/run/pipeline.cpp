@@ -1,8 +1,8 @@
 #include "run/pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -11,88 +11,156 @@ namespace patdb::run {
 
 namespace {
 
-// What the calling thread and the workers share.  Every field is read and
-// written under `lock`; a slot's data passes between threads only through
-// the flags here, so the lock orders it too.
+// A wait that first spins: handing an item to a thread that sleeps costs
+// a system call on both sides and, on a virtual machine, an interrupt
+// between processors, which took a third of the committing thread's time
+// when every page woke a worker.  A thread that has just finished an item
+// usually finds the next one within microseconds, so it looks again for a
+// while (pausing, then yielding, so that it never keeps a busy thread off
+// a processor for long) before it goes to sleep.
+template <class Ready>
+bool SpinFor(const Ready& ready) {
+  constexpr int kPauses = 2000;  // some microseconds
+  constexpr int kYields = 50;
+  for (int i = 0; i < kPauses; ++i) {
+    if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  for (int i = 0; i < kYields; ++i) {
+    if (ready()) return true;
+    std::this_thread::yield();
+  }
+  return ready();
+}
+
+// What the calling thread and the workers share.  Items are handed over
+// through counters and per-slot flags (atomics); the lock and condition
+// variables serve only a thread that has gone to sleep.
+//
+// An item's data passes from the calling thread to a worker through
+// admitted_ (released once the item is admitted, acquired before a
+// worker claims it) and back through its slot's done flag (released by
+// the worker, acquired by the committer).
 class Shared {
  public:
-  Shared(const PipelineSteps& steps, size_t window, unsigned workers)
-      : steps_(steps), window_(window), workers_(workers), done_(window, false), errors_(window) {}
+  Shared(const PipelineSteps& steps, size_t window, unsigned workers, int64_t first)
+      : steps_(steps),
+        window_(window),
+        workers_(workers),
+        slots_(window),
+        admitted_(first),
+        claimed_(first) {}
 
   // A worker: takes admitted items until told to stop.
   void Work() {
-    std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      if (!stop_ && queue_.empty()) {
-        ++waiting_;
-        wake_workers_.wait(hold, [&] { return stop_ || !queue_.empty(); });
-        --waiting_;
+      int64_t item = claimed_.load(std::memory_order_relaxed);
+      if (item >= admitted_.load(std::memory_order_acquire)) {
+        if (stop_.load(std::memory_order_acquire)) return;
+        if (!SpinFor([&] { return Claimable() || stop_.load(std::memory_order_acquire); })) {
+          Sleep();
+        }
+        continue;
       }
-      if (stop_) return;
-      const int64_t item = queue_.front();
-      queue_.pop_front();
-      const size_t slot = Slot(item);
-      hold.unlock();
-      std::exception_ptr error;
+      if (!claimed_.compare_exchange_weak(item, item + 1, std::memory_order_acq_rel)) continue;
+      Slot& slot = slots_[Index(item)];
       try {
-        steps_.work(item, slot);
+        steps_.work(item, Index(item));
       } catch (...) {
-        error = std::current_exception();
+        slot.error = std::current_exception();
       }
-      hold.lock();
-      errors_[slot] = error;
-      done_[slot] = true;
-      if (item == waited_for_) wake_committer_.notify_one();
+      Finish(slot);
     }
   }
 
-  // Hands an admitted item to the workers.
-  // A waiting worker is woken only when the workers that are awake have
-  // more items before them than they are: a wake is a system call, and
-  // an awake worker takes the next item without one.
+  // Hands an admitted item to the workers.  A sleeping worker is woken
+  // only when the workers that are awake have more items before them
+  // than they are.
   void Queue(int64_t item) {
-    std::lock_guard<std::mutex> hold(lock_);
-    queue_.push_back(item);
-    if (waiting_ > 0 && queue_.size() > workers_ - waiting_) wake_workers_.notify_one();
+    admitted_.store(item + 1, std::memory_order_seq_cst);
+    const int64_t waiting =
+        admitted_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_relaxed);
+    const int sleeping = sleeping_.load(std::memory_order_seq_cst);
+    if (sleeping > 0 && waiting > static_cast<int64_t>(workers_) - sleeping) {
+      std::lock_guard<std::mutex> hold(lock_);
+      wake_workers_.notify_one();
+    }
   }
 
-  // Marks an item done with an error, without work.
+  // Marks an item done with an error, without work.  The item is not
+  // handed to the workers.
   void Fail(int64_t item, std::exception_ptr error) {
-    std::lock_guard<std::mutex> hold(lock_);
-    errors_[Slot(item)] = std::move(error);
-    done_[Slot(item)] = true;
+    Slot& slot = slots_[Index(item)];
+    slot.error = std::move(error);
+    slot.done.store(true, std::memory_order_release);
   }
 
   // Waits until the item's work is done; gives its error, if any, and
   // frees its flag for the item that takes the slot next.
   std::exception_ptr Await(int64_t item) {
-    std::unique_lock<std::mutex> hold(lock_);
-    waited_for_ = item;
-    wake_committer_.wait(hold, [&] { return done_[Slot(item)]; });
-    done_[Slot(item)] = false;
-    return std::exchange(errors_[Slot(item)], nullptr);
+    Slot& slot = slots_[Index(item)];
+    auto done = [&] { return slot.done.load(std::memory_order_acquire); };
+    if (!SpinFor(done)) {
+      std::unique_lock<std::mutex> hold(lock_);
+      committer_sleeping_.store(true, std::memory_order_seq_cst);
+      wake_committer_.wait(hold, [&] { return slot.done.load(std::memory_order_seq_cst); });
+      committer_sleeping_.store(false, std::memory_order_relaxed);
+    }
+    slot.done.store(false, std::memory_order_relaxed);
+    return std::exchange(slot.error, nullptr);
   }
 
   void Stop() {
     std::lock_guard<std::mutex> hold(lock_);
-    stop_ = true;
+    stop_.store(true, std::memory_order_seq_cst);
     wake_workers_.notify_all();
   }
 
-  size_t Slot(int64_t item) const { return static_cast<size_t>(item) % window_; }
+  size_t Index(int64_t item) const { return static_cast<size_t>(item) % window_; }
 
  private:
+  struct alignas(64) Slot {
+    std::atomic<bool> done{false};
+    std::exception_ptr error;
+  };
+
+  bool Claimable() const {
+    return claimed_.load(std::memory_order_seq_cst) < admitted_.load(std::memory_order_seq_cst);
+  }
+
+  // Sleeps until an item can be claimed or the workers stop.  The count
+  // of sleepers is raised before the last look, and the calling thread
+  // raises admitted_ before it reads the count: one of the two sees the
+  // other (both sequentially consistent), so no item waits for a worker
+  // that sleeps.
+  void Sleep() {
+    std::unique_lock<std::mutex> hold(lock_);
+    sleeping_.fetch_add(1, std::memory_order_seq_cst);
+    wake_workers_.wait(hold, [&] { return stop_.load(std::memory_order_seq_cst) || Claimable(); });
+    sleeping_.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+  void Finish(Slot& slot) {
+    slot.done.store(true, std::memory_order_seq_cst);
+    if (committer_sleeping_.load(std::memory_order_seq_cst)) {
+      std::lock_guard<std::mutex> hold(lock_);
+      wake_committer_.notify_one();
+    }
+  }
+
   const PipelineSteps& steps_;
   const size_t window_;
   const size_t workers_;
-  size_t waiting_ = 0;  // workers waiting for an item
+  std::vector<Slot> slots_;
+  alignas(64) std::atomic<int64_t> admitted_;  // items below it are admitted
+  alignas(64) std::atomic<int64_t> claimed_;   // items below it are taken by a worker
+  alignas(64) std::atomic<int> sleeping_{0};
+  std::atomic<bool> committer_sleeping_{false};
+  std::atomic<bool> stop_{false};
   std::mutex lock_;
   std::condition_variable wake_workers_, wake_committer_;
-  std::deque<int64_t> queue_;
-  std::vector<bool> done_;
-  std::vector<std::exception_ptr> errors_;
-  int64_t waited_for_ = -1;
-  bool stop_ = false;
 };
 
 // The workers, stopped and joined however the run of the pipeline ends.
@@ -116,7 +184,7 @@ class Workers {
 int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const PipelineSteps& steps) {
   if (window == 0) window = 1;
   if (threads == 0) threads = 1;
-  Shared shared(steps, window, threads);
+  Shared shared(steps, window, threads, first);
   Workers workers(shared, threads);
   int64_t next_admit = first;
   int64_t next_commit = first;
@@ -131,7 +199,7 @@ int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const Pipeli
       const int64_t item = next_admit;
       bool exists = false;
       try {
-        exists = steps.admit(item, shared.Slot(item));
+        exists = steps.admit(item, shared.Index(item));
       } catch (...) {
         // Comes out at the item's turn; nothing after it is admitted.
         shared.Fail(item, std::current_exception());
@@ -148,7 +216,7 @@ int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const Pipeli
     }
     if (next_commit == next_admit) break;  // all admitted are committed, and no more come
     if (std::exception_ptr error = shared.Await(next_commit)) std::rethrow_exception(error);
-    steps.commit(next_commit, shared.Slot(next_commit));
+    steps.commit(next_commit, shared.Index(next_commit));
     ++next_commit;
   }
   return next_commit - first;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/spin_lock.h"
 #include "text/status.h"
 
 namespace patdb::text {
@@ -113,13 +114,17 @@ class RecordingFileSystem final : public FileSystem {
   // The file last opened for reading ("" before any), to tell where a run
   // was when it had to stop.
   std::string last_read() const;
+  // The file system below, whose failures are not noted: for writes whose
+  // caller checks them itself and, where one fails, writes again through
+  // this one.
+  FileSystem& unrecorded() { return inner_; }
 
  private:
   class RecordedFile;
   std::unique_ptr<File> Wrap(std::unique_ptr<File> file);
 
   FileSystem& inner_;
-  mutable std::mutex mutex_;
+  mutable SpinLock mutex_;
   std::vector<WriteFailure> write_failures_;
   std::string last_read_;
 };

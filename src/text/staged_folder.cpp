@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "text/spin_lock.h"
+
 namespace patdb::text {
 
 namespace {
@@ -204,28 +206,33 @@ class StagedFolder::View final : public FileSystem {
     EntryKind kind = owner_.Kind(name);
     if (kind == EntryKind::kDirectory) return Fail("create error", EISDIR, status);
     if (kind == EntryKind::kOther) return Fail("create error", EEXIST, status);
-    std::lock_guard<std::mutex> lock(mutex_);
+    // The name is the caller's alone while it creates it, so the file is
+    // made outside the lock; the lock guards only the two sets.
     std::unique_ptr<File> file = staging_->Create(name, status);
     if (file) {
+      std::lock_guard<SpinLock> lock(mutex_);
       staged_.insert(key);
       erased_.erase(key);
     }
     return file;
   }
 
+  // As with Create, the name is the caller's alone meanwhile: the lock is
+  // taken only to look at and change the sets, not around the system calls.
   Status Remove(std::string_view name) override {
     const std::string key(name);
-    std::lock_guard<std::mutex> lock(mutex_);
     bool removed = false;
-    if (staged_.count(key) > 0) {
+    if (Contains(staged_, key)) {
       Status status = staging_->Remove(name);
       if (!status.ok()) return status;
+      std::lock_guard<SpinLock> lock(mutex_);
       staged_.erase(key);
       removed = true;
     }
-    EntryKind kind = erased_.count(key) > 0 ? EntryKind::kMissing : owner_.Kind(name);
+    EntryKind kind = Contains(erased_, key) ? EntryKind::kMissing : owner_.Kind(name);
     if (kind == EntryKind::kDirectory) return Status::IoError("erase error", EISDIR);
     if (kind != EntryKind::kMissing) {
+      std::lock_guard<SpinLock> lock(mutex_);
       erased_.insert(key);
       removed = true;
     }
@@ -235,7 +242,7 @@ class StagedFolder::View final : public FileSystem {
   CalendarDate Today() override { return folder_->Today(); }
 
   Record Pending() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     return {{staged_.begin(), staged_.end()}, {erased_.begin(), erased_.end()}};
   }
 
@@ -243,10 +250,14 @@ class StagedFolder::View final : public FileSystem {
   // Where the run finds the name: its own file in the staging folder, the
   // folder's, or none (nullptr) when the run removed it.
   FileSystem* Holder(std::string_view name) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     if (staged_.count(name) > 0) return staging_.get();
     if (erased_.count(name) > 0) return nullptr;
     return folder_.get();
+  }
+  bool Contains(const std::set<std::string, std::less<>>& names, const std::string& name) {
+    std::lock_guard<SpinLock> lock(mutex_);
+    return names.count(name) > 0;
   }
   static std::unique_ptr<File> Fail(const char* what, int error, Status* status) {
     if (status)
@@ -256,7 +267,7 @@ class StagedFolder::View final : public FileSystem {
 
   StagedFolder& owner_;
   std::unique_ptr<FileSystem> folder_, staging_;
-  std::mutex mutex_;
+  SpinLock mutex_;
   std::set<std::string, std::less<>> staged_, erased_;
 };
 

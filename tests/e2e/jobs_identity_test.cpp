@@ -250,11 +250,18 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
       {"page loop: a copy is taken as empty", [](auto& f) { f.FailOpen("r6.txt", EIO); },
        "r\nd\nd\nq\n"},
   };
+  // A disk gives back the space of a file removed: the copies that eight
+  // threads wrote ahead are taken back at the first one that did not fit,
+  // and written again in page order from there.
   for (double share : {0.01, 0.2, 0.5, 0.9, 1.1}) {
     const auto budget = static_cast<uint64_t>(share * static_cast<double>(total));
     plans.push_back({"the disk fills after " + std::to_string(budget) + " bytes (share " +
                          std::to_string(share) + ")",
-                     [budget](auto& f) { f.SetWriteBudget(budget); }, std::nullopt});
+                     [budget](auto& f) {
+                       f.SetWriteBudget(budget,
+                                        test_support::FaultyFileSystem::Space::kFreedOnRemove);
+                     },
+                     std::nullopt});
   }
   for (const auto& [what, plan, answers] : plans) {
     SCOPED_TRACE(what);

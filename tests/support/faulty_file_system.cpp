@@ -51,10 +51,12 @@ class FaultyFileSystem::FaultyFile final : public File {
   }
   // How much of count the write budget lets through.
   size_t Allow(size_t count) {
+    std::lock_guard<std::mutex> hold(fs_->mutex_);
     if (!fs_->write_budget_) return count;
     uint64_t left = *fs_->write_budget_;
     size_t allowed = count < left ? count : static_cast<size_t>(left);
     *fs_->write_budget_ -= allowed;
+    if (fs_->space_ == Space::kFreedOnRemove) fs_->written_[inner_->name()] += allowed;
     return allowed;
   }
   size_t Finish(size_t done, size_t asked) {
@@ -80,25 +82,43 @@ FaultyFileSystem::FaultyFileSystem(text::FileSystem& inner) : inner_(&inner) {}
 FaultyFileSystem::~FaultyFileSystem() = default;
 
 void FaultyFileSystem::FailCreate(std::string name, int os_error, int times) {
+  std::lock_guard<std::mutex> hold(mutex_);
   create_failures_[std::move(name)] = {os_error, times};
 }
 void FaultyFileSystem::FailOpen(std::string name, int os_error, int times) {
+  std::lock_guard<std::mutex> hold(mutex_);
   open_failures_[std::move(name)] = {os_error, times};
 }
 void FaultyFileSystem::FailRemove(std::string name, int os_error, int times) {
+  std::lock_guard<std::mutex> hold(mutex_);
   remove_failures_[std::move(name)] = {os_error, times};
 }
 void FaultyFileSystem::FailReads(std::string name, int os_error) {
+  std::lock_guard<std::mutex> hold(mutex_);
   read_failures_[std::move(name)] = os_error;
 }
-void FaultyFileSystem::SetWriteBudget(std::optional<uint64_t> bytes) { write_budget_ = bytes; }
+void FaultyFileSystem::SetWriteBudget(std::optional<uint64_t> bytes, Space space) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  write_budget_ = bytes;
+  space_ = space;
+  written_.clear();
+}
+
+void FaultyFileSystem::FreeWritten(std::string_view name) {
+  auto it = written_.find(name);
+  if (it == written_.end()) return;
+  if (write_budget_) *write_budget_ += it->second;
+  written_.erase(it);
+}
 
 void FaultyFileSystem::Heal() {
+  std::lock_guard<std::mutex> hold(mutex_);
   create_failures_.clear();
   open_failures_.clear();
   remove_failures_.clear();
   read_failures_.clear();
   write_budget_.reset();
+  written_.clear();
 }
 
 namespace {
@@ -108,9 +128,18 @@ int Lookup(const std::map<std::string, int, std::less<>>& counts, std::string_vi
 }
 }  // namespace
 
-int FaultyFileSystem::create_calls(std::string_view name) const { return Lookup(creates_, name); }
-int FaultyFileSystem::open_calls(std::string_view name) const { return Lookup(opens_, name); }
-int FaultyFileSystem::remove_calls(std::string_view name) const { return Lookup(removes_, name); }
+int FaultyFileSystem::create_calls(std::string_view name) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return Lookup(creates_, name);
+}
+int FaultyFileSystem::open_calls(std::string_view name) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return Lookup(opens_, name);
+}
+int FaultyFileSystem::remove_calls(std::string_view name) const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return Lookup(removes_, name);
+}
 
 std::optional<int> FaultyFileSystem::Take(Plans& plans, std::string_view name) {
   auto it = plans.find(name);
@@ -130,6 +159,7 @@ void FaultyFileSystem::Count(Counts& counts, std::string_view name) {
 
 std::unique_ptr<File> FaultyFileSystem::Wrap(std::unique_ptr<File> file, std::string_view name) {
   if (!file) return nullptr;
+  std::lock_guard<std::mutex> hold(mutex_);
   auto it = read_failures_.find(name);
   int read_error = it == read_failures_.end() ? 0 : it->second;
   return std::make_unique<FaultyFile>(this, std::move(file), read_error);
@@ -137,9 +167,16 @@ std::unique_ptr<File> FaultyFileSystem::Wrap(std::unique_ptr<File> file, std::st
 
 bool FaultyFileSystem::IsFile(std::string_view name) { return inner_->IsFile(name); }
 
+// The planned failure of a call, counted, under the lock; the call itself
+// runs outside it.
+std::optional<int> FaultyFileSystem::Planned(Plans& plans, Counts& counts, std::string_view name) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Count(counts, name);
+  return Take(plans, name);
+}
+
 std::unique_ptr<File> FaultyFileSystem::OpenRead(std::string_view name, Status* status) {
-  Count(opens_, name);
-  if (auto error = Take(open_failures_, name)) {
+  if (auto error = Planned(open_failures_, opens_, name)) {
     if (status) *status = Status::Error("open error", *error);
     return nullptr;
   }
@@ -147,8 +184,7 @@ std::unique_ptr<File> FaultyFileSystem::OpenRead(std::string_view name, Status* 
 }
 
 std::unique_ptr<File> FaultyFileSystem::OpenReadWrite(std::string_view name, Status* status) {
-  Count(opens_, name);
-  if (auto error = Take(open_failures_, name)) {
+  if (auto error = Planned(open_failures_, opens_, name)) {
     if (status) *status = Status::Error("open error", *error);
     return nullptr;
   }
@@ -156,18 +192,29 @@ std::unique_ptr<File> FaultyFileSystem::OpenReadWrite(std::string_view name, Sta
 }
 
 std::unique_ptr<File> FaultyFileSystem::Create(std::string_view name, Status* status) {
-  Count(creates_, name);
-  if (auto error = Take(create_failures_, name)) {
+  if (auto error = Planned(create_failures_, creates_, name)) {
     if (status) *status = Status::Error("create error", *error);
     return nullptr;
   }
-  return Wrap(inner_->Create(name, status), name);
+  std::unique_ptr<File> file = inner_->Create(name, status);
+  if (file) {
+    // A file of that name was taken away first.
+    std::lock_guard<std::mutex> hold(mutex_);
+    FreeWritten(name);
+  }
+  return Wrap(std::move(file), name);
 }
 
 Status FaultyFileSystem::Remove(std::string_view name) {
-  Count(removes_, name);
-  if (auto error = Take(remove_failures_, name)) return Status::Error("erase error", *error);
-  return inner_->Remove(name);
+  if (auto error = Planned(remove_failures_, removes_, name)) {
+    return Status::Error("erase error", *error);
+  }
+  Status status = inner_->Remove(name);
+  if (status.ok()) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    FreeWritten(name);
+  }
+  return status;
 }
 
 }  // namespace patdb::test_support

@@ -14,7 +14,12 @@
 // file system from the moment it is set; the write that crosses it writes
 // only what is left and then fails with ENOSPC, like a full disk, and so
 // does every later write (until the budget is set again or cleared).
-// Truncation is not counted.
+// Truncation is not counted.  With Space::kFreedOnRemove the budget is a
+// disk's free space: removing a file written through this file system,
+// or creating one anew under its name, gives back the bytes written to
+// it since the budget was set.
+//
+// Safe to call from several threads at once, as every FileSystem.
 //
 // A failure that is made up here looks to the code under test exactly like
 // a real one: the call returns nullptr (with the status and its errno), a
@@ -28,6 +33,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +62,8 @@ class FaultyFileSystem final : public text::FileSystem {
   // Files of that name open, but every read returns 0 bytes with os_error.
   void FailReads(std::string name, int os_error);
   // At most `bytes` more bytes are written, over all files; nullopt: no limit.
-  void SetWriteBudget(std::optional<uint64_t> bytes);
+  enum class Space { kNeverFreed, kFreedOnRemove };
+  void SetWriteBudget(std::optional<uint64_t> bytes, Space space = Space::kNeverFreed);
   // Forgets every planned failure (the counters stay).
   void Heal();
 
@@ -84,12 +91,19 @@ class FaultyFileSystem final : public text::FileSystem {
   // The planned failure of this call, if any (and uses one of its times).
   static std::optional<int> Take(Plans& plans, std::string_view name);
   static void Count(Counts& counts, std::string_view name);
+  std::optional<int> Planned(Plans& plans, Counts& counts, std::string_view name);
   std::unique_ptr<text::File> Wrap(std::unique_ptr<text::File> file, std::string_view name);
   std::unique_ptr<text::FileSystem> owned_;
   text::FileSystem* inner_;
   Plans create_failures_, open_failures_, remove_failures_;
   std::map<std::string, int, std::less<>> read_failures_;
+  // What a removal or a new create gives back to the budget.
+  void FreeWritten(std::string_view name);
+
+  mutable std::mutex mutex_;  // guards everything below
   std::optional<uint64_t> write_budget_;
+  Space space_ = Space::kNeverFreed;
+  std::map<std::string, uint64_t, std::less<>> written_;  // per name, under kFreedOnRemove
   Counts creates_, opens_, removes_;
 };
 

@@ -249,6 +249,29 @@ TEST_F(TextFilesTest, AShortWriteGivesTheBytesWritten) {
   EXPECT_EQ(failures[0].status.os_error(), ENOSPC);
 }
 
+// The test disk that frees space: a removed file, or one created anew
+// under its name, gives back what was written to it; the others keep it.
+TEST_F(TextFilesTest, ADiskGivesBackTheSpaceOfARemovedFile) {
+  test_support::FaultyFileSystem faulty;
+  faulty.SetWriteBudget(6, test_support::FaultyFileSystem::Space::kFreedOnRemove);
+  TextFiles files(faulty);
+  int a = files.FCREATE(Path("a.txt"));
+  int b = files.FCREATE(Path("b.txt"));
+  EXPECT_EQ(files.FWRITE(a, "abcd"), 4);
+  EXPECT_EQ(files.FWRITE(b, "xyz"), 2);
+  files.FCLOSE(a);
+  files.FCLOSE(b);
+  EXPECT_EQ(files.FERASE(Path("a.txt")), 0);
+  int c = files.FCREATE(Path("c.txt"));
+  EXPECT_EQ(files.FWRITE(c, "12345"), 4);
+  files.FCLOSE(c);
+  b = files.FCREATE(Path("b.txt"));  // the new b.txt takes the old one's place
+  EXPECT_EQ(files.FWRITE(b, "pq"), 2);
+  files.FCLOSE(b);
+  EXPECT_EQ(Get("b.txt"), "pq");
+  EXPECT_EQ(Get("c.txt"), "1234");
+}
+
 TEST_F(TextFilesTest, AFileThatCannotBeReadReadsAsEmpty) {
   Put("r1.htm", "abc");
   test_support::FaultyFileSystem faulty;
