@@ -25,9 +25,13 @@ size_t PagesInFlight(unsigned jobs) { return std::clamp<size_t>(4 * size_t{jobs}
 
 namespace {
 
-// More threads than pages in flight would only wait.
+// The calling thread is one of the `jobs` threads: it commits, and works
+// on a page itself when no worker has taken it yet.  A worker more would
+// share a processor with it, and the workers look for pages for a while
+// before they sleep, so they would take its time.  More threads than
+// pages in flight would only wait.
 unsigned Workers(unsigned jobs) {
-  return static_cast<unsigned>(std::min<size_t>(jobs, PagesInFlight(jobs)));
+  return static_cast<unsigned>(std::clamp<size_t>(jobs - 1, 1, PagesInFlight(jobs)));
 }
 
 }  // namespace

@@ -65,28 +65,15 @@ class Shared {
         continue;
       }
       if (!claimed_.compare_exchange_weak(item, item + 1, std::memory_order_acq_rel)) continue;
-      Slot& slot = slots_[Index(item)];
-      try {
-        steps_.work(item, Index(item));
-      } catch (...) {
-        slot.error = std::current_exception();
-      }
-      Finish(slot);
+      WakeIfBehind();
+      RunWork(item);
     }
   }
 
-  // Hands an admitted item to the workers.  A sleeping worker is woken
-  // only when the workers that are awake have more items before them
-  // than they are.
+  // Hands an admitted item to the workers.
   void Queue(int64_t item) {
     admitted_.store(item + 1, std::memory_order_seq_cst);
-    const int64_t waiting =
-        admitted_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_relaxed);
-    const int sleeping = sleeping_.load(std::memory_order_seq_cst);
-    if (sleeping > 0 && waiting > static_cast<int64_t>(workers_) - sleeping) {
-      std::lock_guard<std::mutex> hold(lock_);
-      wake_workers_.notify_one();
-    }
+    WakeIfBehind();
   }
 
   // Marks an item done with an error, without work.  The item is not
@@ -102,6 +89,13 @@ class Shared {
   std::exception_ptr Await(int64_t item) {
     Slot& slot = slots_[Index(item)];
     auto done = [&] { return slot.done.load(std::memory_order_acquire); };
+    // The item no worker has taken yet is worked here: waiting for a
+    // worker to wake up and take it would only add the time of the wake.
+    int64_t unclaimed = item;
+    if (!done() && claimed_.load(std::memory_order_relaxed) == item &&
+        claimed_.compare_exchange_strong(unclaimed, item + 1, std::memory_order_acq_rel)) {
+      RunWork(item);
+    }
     if (!SpinFor(done)) {
       std::unique_lock<std::mutex> hold(lock_);
       committer_sleeping_.store(true, std::memory_order_seq_cst);
@@ -130,16 +124,51 @@ class Shared {
     return claimed_.load(std::memory_order_seq_cst) < admitted_.load(std::memory_order_seq_cst);
   }
 
+  // Wakes a sleeping worker when the workers that are awake have more
+  // items before them than they are.  One wake is on its way at a time:
+  // the worker it wakes looks again once it has claimed an item, so that
+  // a batch of items wakes workers one after the other, each woken by the
+  // one before, and the calling thread makes one wake at most, not one an
+  // item.
+  void WakeIfBehind() {
+    const int sleeping = sleeping_.load(std::memory_order_seq_cst);
+    if (sleeping == 0) return;
+    const int64_t waiting =
+        admitted_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_relaxed);
+    if (waiting <= static_cast<int64_t>(workers_) - sleeping) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (wake_sent_ || in_wait_ == 0) return;
+    wake_sent_ = true;
+    wake_workers_.notify_one();
+  }
+
   // Sleeps until an item can be claimed or the workers stop.  The count
   // of sleepers is raised before the last look, and the calling thread
   // raises admitted_ before it reads the count: one of the two sees the
   // other (both sequentially consistent), so no item waits for a worker
-  // that sleeps.
+  // that sleeps.  A wake sent is taken by whichever sleeper returns from
+  // its wait first, so that the next one can be sent.
   void Sleep() {
     std::unique_lock<std::mutex> hold(lock_);
     sleeping_.fetch_add(1, std::memory_order_seq_cst);
-    wake_workers_.wait(hold, [&] { return stop_.load(std::memory_order_seq_cst) || Claimable(); });
+    while (!stop_.load(std::memory_order_seq_cst) && !Claimable()) {
+      ++in_wait_;
+      wake_workers_.wait(hold);
+      --in_wait_;
+      wake_sent_ = false;
+    }
     sleeping_.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+  // Works on a claimed item and marks it done.
+  void RunWork(int64_t item) {
+    Slot& slot = slots_[Index(item)];
+    try {
+      steps_.work(item, Index(item));
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+    Finish(slot);
   }
 
   void Finish(Slot& slot) {
@@ -161,6 +190,8 @@ class Shared {
   std::atomic<bool> stop_{false};
   std::mutex lock_;
   std::condition_variable wake_workers_, wake_committer_;
+  int in_wait_ = 0;         // workers in wake_workers_.wait (under lock_)
+  bool wake_sent_ = false;  // a wake is on its way to one of them (under lock_)
 };
 
 // The workers, stopped and joined however the run of the pipeline ends.
@@ -190,12 +221,10 @@ int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const Pipeli
   int64_t next_commit = first;
   bool ended = false;
   for (;;) {
-    // Fill the window whenever half of it is free: admit items in order
-    // until one does not exist.  Admitting in batches wakes the workers
-    // once a batch rather than once an item.
-    const auto free = static_cast<int64_t>(window) - (next_admit - next_commit);
-    const bool refill = free >= std::max<int64_t>(1, static_cast<int64_t>(window) / 2);
-    while (refill && !ended && next_admit - next_commit < static_cast<int64_t>(window)) {
+    // Keep the window full: admit items in order until one does not
+    // exist, so that the workers, which look for more for a while before
+    // they sleep, find the next item at once.
+    while (!ended && next_admit - next_commit < static_cast<int64_t>(window)) {
       const int64_t item = next_admit;
       bool exists = false;
       try {
