@@ -237,6 +237,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   text::StagedFolder::Options options;
   options.date = setup.date;
   options.commit_step = setup.commit_step;
+  options.threads = setup.jobs;
   // A stop is thrown once only, at the first safe point after the
   // signal: the quit's own tidying passes safe points too.
   std::atomic<bool> stopped{false};

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "text/spin_lock.h"
@@ -94,23 +97,72 @@ std::optional<Record> ReadRecord(int staging, Status* status) {
   return std::nullopt;
 }
 
+// Calls work(name) for every name, on up to `threads` threads at once;
+// the first failure, in the order of the names, is the result.  Each
+// name is worked on once, whatever fails.
+Status ForEachName(const std::vector<std::string>& names, unsigned threads,
+                   const std::function<Status(const std::string&)>& work) {
+  std::vector<Status> results(names.size());
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < names.size();) {
+      results[i] = work(names[i]);
+    }
+  };
+  // A thread is worth its start for some hundred names.
+  constexpr size_t kNamesPerThread = 256;
+  const size_t count = std::clamp<size_t>(names.size() / kNamesPerThread, 1, std::max(threads, 1u));
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < count; ++i) helpers.emplace_back(worker);
+  worker();
+  for (std::thread& helper : helpers) helper.join();
+  for (Status& result : results) {
+    if (!result.ok()) return result;
+  }
+  return Status::Ok();
+}
+
+// Clears the name in the folder that a staged file is to take, while
+// that file is still staged.
+Status ClearForRename(int folder, int staging, const std::string& name) {
+  EntryKind kind = KindAt(staging, name);
+  if (kind == EntryKind::kMissing) return Status::Ok();
+  if (kind != EntryKind::kFile) return SystemError("put " + name + " in place", EINVAL);
+  if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+    return SystemError("put " + name + " in place", errno);
+  }
+  return Status::Ok();
+}
+
 // Puts a recorded commit in place.  Each step can be done again: a name
 // already renamed is missing from the staging folder, a name already
 // removed from the folder.
+//
+// The names that staged files replace are cleared first, on several
+// threads, and the files renamed onto free names after: a rename that
+// replaces a file frees the old one's pages while it holds the folder,
+// so that replacing thousands of page copies took longer than writing
+// them, where unlinking frees them outside it and in parallel.  The
+// folder is mixed from the first step on in either order; the record
+// has it completed.  A name is cleared only while its staged file is
+// there: once renamed, the name holds the new file.
 Status RollForward(int folder, int staging, const Record& record,
-                   const std::function<void(std::string_view)>& step) {
+                   const std::function<void(std::string_view)>& step, unsigned threads) {
   for (const std::string& name : record.removes) {
     if (step) step("remove " + name);
     if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
       return SystemError("remove " + name, errno);
     }
   }
+  if (step) step("clear");
+  Status cleared = ForEachName(record.renames, threads, [&](const std::string& name) {
+    return ClearForRename(folder, staging, name);
+  });
+  if (!cleared.ok()) return cleared;
   for (const std::string& name : record.renames) {
-    EntryKind kind = KindAt(staging, name);
-    if (kind == EntryKind::kMissing) continue;
-    if (kind != EntryKind::kFile) return SystemError("put " + name + " in place", EINVAL);
     if (step) step("rename " + name);
     if (::renameat(staging, name.c_str(), folder, name.c_str()) != 0) {
+      if (errno == ENOENT && KindAt(staging, name) == EntryKind::kMissing) continue;  // done before
       return SystemError("put " + name + " in place", errno);
     }
   }
@@ -148,7 +200,7 @@ Status DropStaging(int folder, int staging) {
 // A staging folder left by an interrupted run: completed when it holds a
 // commit record, dropped otherwise.  Only a real folder of this user is
 // touched; anything else under the name is an error for the user to look at.
-Status Recover(int folder, Recovery* recovery) {
+Status Recover(int folder, unsigned threads, Recovery* recovery) {
   int staging = ::openat(folder, std::string(kStagingFolder).c_str(),
                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (staging < 0) {
@@ -160,7 +212,7 @@ Status Recover(int folder, Recovery* recovery) {
   if (::fstat(staging, &st) != 0 || st.st_uid != ::geteuid()) {
     status = SystemError(std::string(kStagingFolder) + " belongs to another user", EPERM);
   } else if (std::optional<Record> record = ReadRecord(staging, &status)) {
-    status = RollForward(folder, staging, *record, nullptr);
+    status = RollForward(folder, staging, *record, nullptr, threads);
     *recovery = Recovery::kRolledForward;
   } else if (status.ok()) {
     *recovery = Recovery::kRolledBack;
@@ -297,7 +349,7 @@ std::unique_ptr<StagedFolder> StagedFolder::Open(Options options, Failure* failu
     break;
   }
   Recovery recovery = Recovery::kNone;
-  Status recovered = Recover(folder, &recovery);
+  Status recovered = Recover(folder, options.threads, &recovery);
   if (!recovered.ok()) return fail(Failure::kRecovery, recovered);
   if (::mkdirat(folder, std::string(kStagingFolder).c_str(), 0700) != 0) {
     return fail(Failure::kNotWritable, SystemError("make the staging folder", errno));
@@ -367,7 +419,7 @@ Status StagedFolder::Commit() {
   // From here on the staging folder is the record of a commit: it is
   // never dropped, but completed, by this run or by the next one.
   committing_ = true;
-  Status status = RollForward(folder_, staging_, record, step);
+  Status status = RollForward(folder_, staging_, record, step, options_.threads);
   if (!status.ok()) return status;
   finished_ = true;
   return DropStaging(folder_, staging_);
@@ -383,14 +435,14 @@ Status StagedFolder::CheckReplaceable(const std::vector<std::string>& renames,
       (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != ::geteuid() && ::geteuid() != 0;
   std::vector<std::string> names = renames;
   names.insert(names.end(), removes.begin(), removes.end());
-  for (const std::string& name : names) {
+  return ForEachName(names, options_.threads, [&](const std::string& name) {
     struct stat st;
-    if (::fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (::fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Status::Ok();
     if (S_ISDIR(st.st_mode)) return SystemError("replace " + name, EISDIR);
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return SystemError("replace " + name, EEXIST);
     if (sticky && st.st_uid != ::geteuid()) return SystemError("replace " + name, EPERM);
-  }
-  return Status::Ok();
+    return Status::Ok();
+  });
 }
 
 void StagedFolder::Discard() {

@@ -54,8 +54,10 @@ class StagedFolder {
     // Called at the points where the run may stop (each IsFile of the
     // view, which the page loops ask once a page); throws to stop.
     std::function<void()> safe_point;
+    // Threads that clear the names a commit replaces (at least one).
+    unsigned threads = 1;
     // Called before each step of a commit with the step's name ("record",
-    // "rename NAME", "remove NAME", "done"), so that a test can stop the
+    // "remove NAME", "clear", "rename NAME", "done"), so that a test can stop the
     // process there.
     std::function<void(std::string_view)> commit_step;
   };

@@ -362,9 +362,9 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
   const auto earlier = Clean(kPages / 2);  // its pages are the first of the later run's
   const auto later = Clean(kPages);
   std::vector<std::string> steps = {
-      "create r1.txt",         "create temp.dbf", "create nr.ntx", "create list0.txt",
-      "create words.dbf",      "create word.ntx", "commit record", "commit rename ti.dbf",
-      "commit rename r90.txt", "commit done"};
+      "create r1.txt",        "create temp.dbf",       "create nr.ntx", "create list0.txt",
+      "create words.dbf",     "create word.ntx",       "commit record", "commit clear",
+      "commit rename ti.dbf", "commit rename r90.txt", "commit done"};
   // Random file operations of the run, with a fixed seed.
   int operations = 0;
   {
@@ -401,8 +401,8 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
       auto opened = text::StagedFolder::Open({}, &failure, &status);
       fs::current_path(previous);
       ASSERT_TRUE(opened) << status.ToString();
-      const bool committed = step == "commit rename ti.dbf" || step == "commit rename r90.txt" ||
-                             step == "commit done";
+      const bool committed = step == "commit clear" || step == "commit rename ti.dbf" ||
+                             step == "commit rename r90.txt" || step == "commit done";
       EXPECT_EQ(opened->recovery(),
                 committed ? text::Recovery::kRolledForward : text::Recovery::kRolledBack);
     }

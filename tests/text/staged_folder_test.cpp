@@ -138,6 +138,58 @@ TEST(StagedFolder, RecoveryOfWhatAKillLeft) {
   }
 }
 
+// A commit of many names over a folder's old files, on several threads;
+// and a commit stopped at any point of it, completed by the next Open: a
+// name already renamed holds the new file, one cleared holds none yet,
+// the others still the old one.
+TEST(StagedFolder, CommitOfManyNamesAndItsCompletion) {
+  constexpr int kNames = 1000;
+  auto name = [](int k) { return "r" + std::to_string(k) + ".txt"; };
+  {
+    test_support::ScratchDir dir;
+    for (int k = 0; k < kNames; ++k) WriteFile(name(k), "old " + std::to_string(k));
+    StagedFolder::Options options;
+    options.threads = 4;
+    StagedFolder::Failure failure{};
+    Status status;
+    auto folder = StagedFolder::Open(options, &failure, &status);
+    ASSERT_TRUE(folder) << status.ToString();
+    for (int k = 0; k < kNames; k += 2) Put(folder->files(), name(k), "new " + std::to_string(k));
+    ASSERT_TRUE(folder->Commit().ok());
+    for (int k = 0; k < kNames; ++k) {
+      ASSERT_EQ(ReadFile(name(k)), (k % 2 == 0 ? "new " : "old ") + std::to_string(k));
+    }
+  }
+  test_support::ScratchDir dir;
+  fs::create_directory(kStagingFolder);
+  std::string record = "patdb commit\n";
+  for (int k = 0; k < kNames; ++k) {
+    record += "rename " + name(k) + "\n";
+    const std::string now = "new " + std::to_string(k);
+    switch (k % 3) {
+      case 0:  // renamed already
+        WriteFile(name(k), now);
+        break;
+      case 1:  // cleared, not yet renamed
+        WriteFile((fs::path(kStagingFolder) / name(k)).string(), now);
+        break;
+      default:  // not reached
+        WriteFile(name(k), "old");
+        WriteFile((fs::path(kStagingFolder) / name(k)).string(), now);
+    }
+  }
+  WriteFile((fs::path(kStagingFolder) / ".commit").string(), record + "end\n");
+  StagedFolder::Options options;
+  options.threads = 3;
+  StagedFolder::Failure failure{};
+  Status status;
+  auto folder = StagedFolder::Open(options, &failure, &status);
+  ASSERT_TRUE(folder) << status.ToString();
+  EXPECT_EQ(folder->recovery(), Recovery::kRolledForward);
+  for (int k = 0; k < kNames; ++k) ASSERT_EQ(ReadFile(name(k)), "new " + std::to_string(k));
+  EXPECT_FALSE(fs::exists(fs::path(kStagingFolder) / "r1.txt"));
+}
+
 // Several threads at once create, write and read back through the view.
 TEST(StagedFolder, ViewServesSeveralThreads) {
   test_support::ScratchDir dir;
