@@ -120,10 +120,20 @@ max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : 
 # and the default (the cores this process may use).
 cores=$(nproc)
 declare -A bytes cat_s patdb_s patdb_rss patdb_rc ti_count
+# A run's outputs: everything in the folder but the pages.
+clear_outputs() {
+  find "$1" -maxdepth 1 -type f ! -name 'r*.htm' -delete
+  rm -rf "$1/.patdb-staging"
+}
 time_patdb() {  # time_patdb KEY SIZE RUN ARGS...: one timed run into the tables above
   local key=$1 n=$2 r=$3
   shift 3
   local rc=0 start took
+  # Each run starts, as the floor does, from the pages alone: the floor's
+  # all.txt is removed after each of its runs, and so are patdb's outputs
+  # (untimed), except for the run of key "again", which runs over the
+  # previous run's files and so replaces them.
+  [[ $key == again ]] || clear_outputs "$dir"
   say "size $n, run $r: patdb $* ($key)"
   start=$(now_ns)
   timeout "$timeout_s" /usr/bin/time -v -o "$bench_dir/patdb-$key-$n-$r.time" "$patdb" "$@" -C "$dir" \
@@ -162,6 +172,7 @@ for n in $sizes; do
 
     time_patdb one "$n" "$r" -j 1
     time_patdb all "$n" "$r"
+    time_patdb again "$n" "$r"
   done
   ti_count[$n]=$(dbf_records "$dir/ti.dbf")
   if ! cmp -s "$bench_dir/patdb-one-$n.out" "$bench_dir/patdb-all-$n.out" ||
@@ -208,10 +219,12 @@ compiler=$(c++ --version 2>/dev/null | head -1)
   echo "wall times are clocked in nanoseconds around it, the faster of $runs runs (warm page cache);"
   echo "peak RSS is GNU time's \"Maximum resident set size\", the largest of the runs."
   echo "\"-j 1\" runs on one thread; \"default\" on the $cores cores the run may use; ratios are in cat floors,"
-  echo "the speed-up is -j 1 over the default."
+  echo "the speed-up is -j 1 over the default.  Each run starts from the pages alone, as the floor does"
+  echo "(the previous run's outputs are removed before it, untimed), except \"again\": the default run"
+  echo "over the previous run's files, which it replaces."
   echo
-  echo "| pages | total MB | cat floor wall s | -j 1 wall s | ratio | default wall s | ratio | speed-up | default pages/s | -j 1 peak RSS MB | default peak RSS MB | exit | ti records |"
-  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+  echo "| pages | total MB | cat floor wall s | -j 1 wall s | ratio | default wall s | ratio | speed-up | default pages/s | again wall s | ratio | -j 1 peak RSS MB | default peak RSS MB | exit | ti records |"
+  echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
   for n in $sizes; do
     mb=$(awk -v b="${bytes[$n]:-0}" 'BEGIN { printf "%.1f", b / 1e6 }')
     one=${patdb_s[one,$n]:-}
@@ -223,14 +236,16 @@ compiler=$(c++ --version 2>/dev/null | head -1)
     rss() { awk -v k="${patdb_rss[$1,$n]:-}" 'BEGIN { if (k != "") printf "%.1f", k / 1024 }'; }
     echo "| $n | $mb | $(fmt "${cat_s[$n]:-}" %.3f) | $(fmt "$one" %.2f) | $(fmt "$(ratio "$one" "${cat_s[$n]:-}")" %.1f) |" \
       "$(fmt "$all" %.2f) | $(fmt "$(ratio "$all" "${cat_s[$n]:-}")" %.1f) | $(fmt "$(ratio "$one" "$all")" %.2f) |" \
-      "$(fmt "$pages_s" %s) | $(fmt "$(rss one)" %s) | $(fmt "$(rss all)" %s) |" \
-      "${patdb_rc[one,$n]:-}/${patdb_rc[all,$n]:-} | ${ti_count[$n]:-} |"
+      "$(fmt "$pages_s" %s) | $(fmt "${patdb_s[again,$n]:-}" %.2f) | $(fmt "$(ratio "${patdb_s[again,$n]:-}" "${cat_s[$n]:-}")" %.1f) |" \
+      "$(fmt "$(rss one)" %s) | $(fmt "$(rss all)" %s) |" \
+      "${patdb_rc[one,$n]:-}/${patdb_rc[all,$n]:-}/${patdb_rc[again,$n]:-} | ${ti_count[$n]:-} |"
   done
   echo
   echo "Goals:"
   echo
   goal "default run over 10,000 pages, in cat floors" "$(ratio "${patdb_s[all,10000]:-}" "${cat_s[10000]:-}")" 2
   goal "default run over 20,000 pages, in 10,000-page runs" "$(ratio "${patdb_s[all,20000]:-}" "${patdb_s[all,10000]:-}")" 2.2
+  goal "the same over the previous run's files (\"again\"), 10,000 pages, in cat floors" "$(ratio "${patdb_s[again,10000]:-}" "${cat_s[10000]:-}")" 2
   goal "peak RSS at 20,000 pages, either run, MB" \
     "$(awk -v a="${patdb_rss[one,20000]:-}" -v b="${patdb_rss[all,20000]:-}" 'BEGIN { k = a + 0 > b + 0 ? a : b; if (k != "") printf "%.1f", k / 1024 }')" 150
 } >"$results"

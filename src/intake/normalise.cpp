@@ -222,17 +222,15 @@ int64_t NormalisePages(text::TextFiles& files, const std::function<void(int64_t)
   return page - 1;
 }
 
-bool PageCopy::Open(text::FileSystem& fs, int64_t page) {
+bool PageCopy::Find(text::FileSystem& fs, int64_t page) {
   page_ = page;
-  const std::string name = PageName(page);
-  if (!fs.IsFile(name)) return false;
-  text::Status status;
-  file_ = fs.OpenRead(name, &status);
-  return true;
+  return fs.IsFile(PageName(page));
 }
 
-void PageCopy::Convert() {
+void PageCopy::Convert(text::FileSystem& fs) {
   text_.clear();
+  text::Status status;
+  file_ = fs.OpenRead(PageName(page_), &status);
   if (!file_) return;  // a page that cannot be opened reads as empty
   // Read up to the first short read, as NormalisePages reads, into one
   // buffer of the page's size (grown only if the page grows meanwhile);

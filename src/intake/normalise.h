@@ -78,11 +78,11 @@ std::string CopyName(int64_t page);
 // does not show).
 class PageCopy {
  public:
-  // Looks for page k and opens it; false when there is no page k.  A page
-  // that cannot be opened reads as empty.
-  bool Open(text::FileSystem& fs, int64_t page);
-  // Reads the whole page and converts it.
-  void Convert();
+  // Looks for page k; false when there is no page k.
+  bool Find(text::FileSystem& fs, int64_t page);
+  // Opens the page, reads it whole and converts it.  A page that cannot be
+  // opened reads as empty.
+  void Convert(text::FileSystem& fs);
   // Erases the copy an earlier run left, if any.
   void EraseOldCopy(text::FileSystem& fs);
   // Creates the new copy, writes it whole and closes it, and closes the

@@ -104,10 +104,10 @@ int64_t PageIntake(RunState& state) {
   text::FileSystem& unrecorded = state.fs.unrecorded();
   return RunInOrder<intake::PageCopy>(
       Workers(state.jobs), PagesInFlight(state.jobs), 1,
-      [&](int64_t page, intake::PageCopy& copy) { return copy.Open(state.fs, page); },
+      [&](int64_t page, intake::PageCopy& copy) { return copy.Find(state.fs, page); },
       [&](int64_t page, intake::PageCopy& copy) {
         try {
-          copy.Convert();
+          copy.Convert(state.fs);
         } catch (const std::bad_alloc&) {
           throw PageOutOfMemory(intake::PageName(page));
         }
@@ -131,7 +131,7 @@ namespace {
 
 // One page copy on its way through the page loop.
 struct ParsedPage {
-  std::unique_ptr<text::File> file;  // opened in page order, closed before the commit
+  std::unique_ptr<text::File> file;  // opened by its worker, closed before the commit
   text::Status open_failure;         // why it could not be opened, if it could not
   bool parsed = false;
   parse::PageRecords records;
@@ -161,15 +161,14 @@ int64_t PageParsing(RunState& state, int64_t pages_found) {
   return RunInOrder<ParsedPage>(
       Workers(state.jobs), PagesInFlight(state.jobs), 1,
       [&](int64_t page, ParsedPage& item) {
-        const std::string name = parse::PageFileName(page);
-        if (!state.files.FILE(name)) return false;
         item.parsed = false;
-        item.file = state.fs.OpenRead(name, &item.open_failure);
-        return true;
+        return state.files.FILE(parse::PageFileName(page));
       },
-      [read](int64_t page, ParsedPage& item) {
-        // Reading the open file touches nothing shared; a copy that could
-        // not be opened waits for the operator, on the committing thread.
+      [&state, read](int64_t page, ParsedPage& item) {
+        // Opening and reading the copy touch nothing shared; a copy that
+        // could not be opened waits for the operator, on the committing
+        // thread.
+        item.file = state.fs.OpenRead(parse::PageFileName(page), &item.open_failure);
         if (!item.file) return;
         try {
           item.records = read(parse::ReadOpenFile(*item.file), parse::PageKey(page));
