@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "report/reports.h"
@@ -69,16 +70,30 @@ constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
+// The folder is listed once rather than asked name by name: a folder of
+// twenty thousand pages would take forty thousand look-ups.
 std::vector<std::string> TakenNames(text::StagedFolder& folder) {
+  const std::unordered_map<std::string, text::EntryKind> entries = folder.Entries();
+  auto kind = [&entries](const std::string& name) {
+    auto found = entries.find(name);
+    return found == entries.end() ? text::EntryKind::kMissing : found->second;
+  };
   std::vector<std::string> names(std::begin(kOutputNames), std::end(kOutputNames));
   text::FileSystem& files = folder.files();
-  for (int page = 1; files.IsFile("r" + std::to_string(page) + ".htm"); ++page) {
+  for (int page = 1;; ++page) {
+    // A page is an ordinary file, or a link to one.
+    const std::string name = "r" + std::to_string(page) + ".htm";
+    const text::EntryKind page_kind = kind(name);
+    if (page_kind != text::EntryKind::kFile &&
+        (page_kind != text::EntryKind::kLink || !files.IsFile(name))) {
+      break;
+    }
     names.push_back("r" + std::to_string(page) + ".txt");
   }
   std::vector<std::string> taken;
   for (const std::string& name : names) {
-    text::EntryKind kind = folder.Kind(name);
-    if (kind == text::EntryKind::kDirectory || kind == text::EntryKind::kOther) {
+    const text::EntryKind name_kind = kind(name);
+    if (name_kind == text::EntryKind::kDirectory || name_kind == text::EntryKind::kOther) {
       taken.push_back(name);
     }
   }

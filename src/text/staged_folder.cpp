@@ -385,6 +385,41 @@ EntryKind StagedFolder::Kind(std::string_view name) const {
   return KindAt(folder_, std::string(name));
 }
 
+std::unordered_map<std::string, EntryKind> StagedFolder::Entries() const {
+  std::unordered_map<std::string, EntryKind> entries;
+  int listing = ::dup(folder_);
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (dir == nullptr) {
+    if (listing >= 0) ::close(listing);
+    return entries;
+  }
+  ::rewinddir(dir);  // the copy shares the folder descriptor's position
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    EntryKind kind;
+    switch (entry->d_type) {
+      case DT_REG:
+        kind = EntryKind::kFile;
+        break;
+      case DT_LNK:
+        kind = EntryKind::kLink;
+        break;
+      case DT_DIR:
+        kind = EntryKind::kDirectory;
+        break;
+      case DT_UNKNOWN:  // some file systems do not say: look
+        kind = KindAt(folder_, name);
+        break;
+      default:
+        kind = EntryKind::kOther;
+    }
+    entries.emplace(std::move(name), kind);
+  }
+  ::closedir(dir);
+  return entries;
+}
+
 bool CommitPending() {
   const std::string record = std::string(kStagingFolder) + "/" + kRecord;
   struct stat st;

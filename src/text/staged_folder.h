@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "text/file_system.h"
@@ -84,6 +85,9 @@ class StagedFolder {
   FileSystem& files();
   // The kind of entry that a name is in the folder itself.
   EntryKind Kind(std::string_view name) const;
+  // The kind of every entry of the folder itself, from one listing: for a
+  // caller that asks about thousands of names.  Links are not followed.
+  std::unordered_map<std::string, EntryKind> Entries() const;
 
   // Puts the staged files in place.  A failure after the commit record was
   // written (commit_begun()) leaves the record for the next Open to

@@ -248,12 +248,18 @@ TEST_F(SafeWrites, OutputNameTakenBySpecialFile) {
     const char* name;
     bool fifo;
     const char* says;
+    bool linked_page = false;  // r2.htm is a link to the page: the pages go on past it
   };
   for (const Case& c :
        {Case{"ti.dbf", false, "it is a directory"}, Case{"r2.txt", false, "it is a directory"},
-        Case{"list.txt", true, "it is no regular file"}}) {
+        Case{"list.txt", true, "it is no regular file"},
+        Case{"r3.txt", false, "it is a directory", true}}) {
     SCOPED_TRACE(c.name);
     fs::path folder = PagesFolder(Dir("taken"), kExampleCount);
+    if (c.linked_page) {
+      fs::rename(folder / "r2.htm", fs::path(dir_.path()) / "page2.htm");
+      fs::create_symlink(fs::path(dir_.path()) / "page2.htm", folder / "r2.htm");
+    }
     if (c.fifo) {
       ASSERT_EQ(::mkfifo((folder / c.name).c_str(), 0644), 0);
     } else {
