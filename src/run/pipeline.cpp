@@ -89,12 +89,15 @@ class Shared {
   std::exception_ptr Await(int64_t item) {
     Slot& slot = slots_[Index(item)];
     auto done = [&] { return slot.done.load(std::memory_order_acquire); };
-    // The item no worker has taken yet is worked here: waiting for a
-    // worker to wake up and take it would only add the time of the wake.
-    int64_t unclaimed = item;
-    if (!done() && claimed_.load(std::memory_order_relaxed) == item &&
-        claimed_.compare_exchange_strong(unclaimed, item + 1, std::memory_order_acq_rel)) {
-      RunWork(item);
+    // Until it is done, this thread works on items that no worker has
+    // taken yet, in order (the one waited for first, if untaken): waiting
+    // idle while items wait for a worker would leave a processor unused,
+    // and on two processors halve the speed.  Only this thread admits
+    // items, so once none is left untaken none comes until it commits.
+    while (!done()) {
+      int64_t next = claimed_.load(std::memory_order_relaxed);
+      if (next >= admitted_.load(std::memory_order_acquire)) break;
+      if (claimed_.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) RunWork(next);
     }
     if (!SpinFor(done)) {
       std::unique_lock<std::mutex> hold(lock_);
