@@ -1,9 +1,11 @@
 // The phases that work page by page, on the run's number of threads:
 // the intake and (with it) the page loop.  With one thread they are the
 // phases as they always ran; with more, the pages are read and converted
-// or parsed on worker threads and everything that writes a file or a
-// table happens on the calling thread, page after page in page order, so
-// that every output byte, message and failure is that of one thread.
+// or parsed on several threads and the tables are written on the calling
+// thread, page after page in page order.  The copies are written ahead
+// on several threads while each is written whole, and from the first that
+// is not, in page order on the calling thread.  So every output byte,
+// message and failure is that of one thread.
 #pragma once
 
 #include <cstdint>

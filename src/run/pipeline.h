@@ -6,12 +6,17 @@
 //   admit   on the calling thread, in order: says whether the item exists
 //           (the first that does not ends the items) and prepares it, e.g.
 //           opens its file;
-//   work    on a worker thread, several items at once: the part that needs
-//           no shared state, e.g. reading and converting a page;
+//   work    on any thread, several items at once (on the workers, and on
+//           the calling thread while it waits for an item): the part that
+//           needs no shared state, e.g. reading and converting a page;
 //   commit  on the calling thread, in order: what must happen as one
-//           thread would do it, e.g. writing files and appending records.
+//           thread would do it, e.g. appending records.
 // So everything that touches shared state runs on one thread in the order
 // of a one-thread run, and only `work` runs in parallel.
+//
+// Items are handed over through atomic counters; a worker that finds no
+// item looks again for a while before it sleeps, since waking a thread
+// costs more than most items take.
 //
 // At most `window` items are admitted and not yet committed, so memory is
 // bounded by the largest items in flight, not by the number of items.
