@@ -188,7 +188,9 @@ int64_t PageParsing(RunState& state, int64_t pages_found) {
         if (item.file) item.file->Close();
         item.file.reset();
         parse::CommitPage(state.areas, item.records);
-        item = ParsedPage();
+        // The records stay in the slot until the worker that takes it next
+        // reads its page over them: the thousands of small blocks they hold
+        // are freed there, not on this thread, which the commits keep busy.
         if (step) step(page);
       });
 }
