@@ -66,4 +66,34 @@ BENCHMARK(BM_WriteIndexFile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
+// The reports build indexes over whole tables at once: the places of the
+// inventors (city, state and country, 37 bytes), about four a page, many
+// of them the same.
+void BM_BuildPlaceIndex(benchmark::State& state) {
+  const int64_t places = state.range(0);
+  std::vector<std::string> keys;
+  uint64_t x = 88172645463325252u;
+  for (int64_t k = 0; k < places; ++k) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    // One of 5,000 names of 5 to 12 letters.
+    uint64_t name = x % 5000;
+    std::string key;
+    for (uint64_t n = 5 + name % 8, y = name * 2654435761u + 1; n > 0;
+         --n, y = y * 6364136223846793005u + 1) {
+      key += static_cast<char>('A' + (y >> 33) % 26);
+    }
+    key.resize(33, ' ');
+    key += (x >> 20) % 3 == 0 ? "  DE" : "CAUS";
+    keys.push_back(key);
+  }
+  for (auto _ : state) {
+    KeyIndex index = KeyIndex::Build("city + state + country", 37, false, keys);
+    benchmark::DoNotOptimize(index.size());
+  }
+  state.SetItemsProcessed(state.iterations() * places);
+}
+BENCHMARK(BM_BuildPlaceIndex)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
