@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 using test_support::ReadFile;
 using test_support::WriteFile;
 
-std::unique_ptr<StagedFolder> MustOpen() {
+std::unique_ptr<StagedFolder> MustOpen(unsigned threads = 1) {
+  StagedFolder::Options options;
+  options.threads = threads;
   StagedFolder::Failure failure{};
   Status status;
-  std::unique_ptr<StagedFolder> folder = StagedFolder::Open({}, &failure, &status);
+  std::unique_ptr<StagedFolder> folder = StagedFolder::Open(options, &failure, &status);
   EXPECT_TRUE(folder) << status.ToString();
   return folder;
 }
@@ -148,12 +150,8 @@ TEST(StagedFolder, CommitOfManyNamesAndItsCompletion) {
   {
     test_support::ScratchDir dir;
     for (int k = 0; k < kNames; ++k) WriteFile(name(k), "old " + std::to_string(k));
-    StagedFolder::Options options;
-    options.threads = 4;
-    StagedFolder::Failure failure{};
-    Status status;
-    auto folder = StagedFolder::Open(options, &failure, &status);
-    ASSERT_TRUE(folder) << status.ToString();
+    auto folder = MustOpen(4);
+    ASSERT_TRUE(folder);
     for (int k = 0; k < kNames; k += 2) Put(folder->files(), name(k), "new " + std::to_string(k));
     ASSERT_TRUE(folder->Commit().ok());
     for (int k = 0; k < kNames; ++k) {
@@ -179,12 +177,8 @@ TEST(StagedFolder, CommitOfManyNamesAndItsCompletion) {
     }
   }
   WriteFile((fs::path(kStagingFolder) / ".commit").string(), record + "end\n");
-  StagedFolder::Options options;
-  options.threads = 3;
-  StagedFolder::Failure failure{};
-  Status status;
-  auto folder = StagedFolder::Open(options, &failure, &status);
-  ASSERT_TRUE(folder) << status.ToString();
+  auto folder = MustOpen(3);
+  ASSERT_TRUE(folder);
   EXPECT_EQ(folder->recovery(), Recovery::kRolledForward);
   for (int k = 0; k < kNames; ++k) ASSERT_EQ(ReadFile(name(k)), "new " + std::to_string(k));
   EXPECT_FALSE(fs::exists(fs::path(kStagingFolder) / "r1.txt"));
