@@ -26,19 +26,10 @@ void StoreIfPresent(table::WorkAreas& areas, std::string_view field,
   if (value) areas.Store(field, *value);
 }
 
-// One field and the value it receives.
-struct FieldValue {
-  std::string_view field;
-  std::variant<std::string_view, text::Number> value;
-};
-
 // Appends a record to the current table and stores the values in the
 // order given (the order decides which error the operator sees first).
-void AppendRecord(table::WorkAreas& areas, std::initializer_list<FieldValue> values) {
-  areas.DBAPPEND();
-  for (const FieldValue& v : values) {
-    std::visit([&](const auto& value) { areas.Store(v.field, value); }, v.value);
-  }
+void AppendRecord(table::WorkAreas& areas, std::initializer_list<table::FieldValue> values) {
+  areas.AppendRecord(values);
 }
 
 // The header opens the page's ti record.  The index nr over ti is built

@@ -1,5 +1,8 @@
 #include "table/work_areas.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "table/dbf_format.h"
 #include "table/descriptor_table.h"
 #include "table/record_fields.h"
@@ -194,6 +197,51 @@ void WorkAreas::DBAPPEND() {
   current.table()->AppendRow(std::string(1, dbf::kLiveFlag));
   current.cursor().GoTo(current.table()->count());
   current.MarkAppended();
+}
+
+void WorkAreas::AppendRecord(std::initializer_list<FieldValue> values) {
+  if (AppendWhole(values)) return;
+  DBAPPEND();
+  for (const FieldValue& v : values) {
+    std::visit([&](const auto& value) { Store(v.field, value); }, v.value);
+  }
+}
+
+// The stores of a page's records, field by field, were most of the
+// committing thread's work in the page loop: each looked the field up,
+// copied the record out and back.  Made whole, the record is appended as
+// DBAPPEND and the stores would leave it: the same bytes, the record
+// current and appended, its index entries made when it is written back.
+bool WorkAreas::AppendWhole(std::initializer_list<FieldValue> values) {
+  WorkArea& current = area();
+  TableFile* table = current.table();
+  if (!table) return false;
+  std::string& record = append_buffer_;
+  record.assign(table->record_length(), ' ');
+  record[0] = dbf::kLiveFlag;
+  for (const FieldValue& v : values) {
+    const FieldDef* field = table->Field(v.field);
+    if (!field || field->type == dbf::kTypeMemo) return false;
+    const bool numeric = field->type == dbf::kTypeNumeric;
+    if (const auto* text = std::get_if<std::string_view>(&v.value)) {
+      if (numeric) return false;
+      const size_t n = std::min<size_t>(text->size(), field->width);
+      std::memcpy(record.data() + field->offset, text->data(), n);
+      std::memset(record.data() + field->offset + n, ' ', field->width - n);
+    } else {
+      if (!numeric) return false;
+      bool fits = true;
+      const std::string stored =
+          EncodeNumber(std::get<text::Number>(v.value), field->width, field->decimals, &fits);
+      if (!fits) return false;
+      record.replace(field->offset, field->width, stored);
+    }
+  }
+  current.Flush();
+  table->AppendRow(record);
+  current.cursor().GoTo(table->count());
+  current.MarkAppended();
+  return true;
 }
 
 void WorkAreas::DBDELETE() {

@@ -26,9 +26,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "table/field_codec.h"
@@ -41,6 +43,12 @@
 namespace patdb::table {
 
 class WorkArea;
+
+// One field and the value it receives, for WorkAreas::AppendRecord.
+struct FieldValue {
+  std::string_view field;
+  std::variant<std::string_view, text::Number> value;
+};
 
 class WorkAreas {
  public:
@@ -85,6 +93,12 @@ class WorkAreas {
   void Store(std::string_view name, std::string_view value);
   void Store(std::string_view name, const char* value) { Store(name, std::string_view(value)); }
   void Store(std::string_view name, const text::Number& value);
+  // DBAPPEND, then a Store of each value in the order given; the same
+  // record, made whole and appended in one piece.  Where any value would
+  // make a Store ask the operator (no such field, a text for a number, a
+  // number too wide) or writes a memo, the calls themselves are made, so
+  // that errors come as and where they always did.
+  void AppendRecord(std::initializer_list<FieldValue> values);
   // The fields of the current table (none when the area is empty).
   std::vector<FieldDef> Fields() const;
   bool HasField(std::string_view name) const;
@@ -155,7 +169,12 @@ class WorkAreas {
   text::Operator& operator_;
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int current_ = 1;
+  // The record AppendRecord makes in one piece, or false where a value
+  // needs the calls (nothing changed then).
+  bool AppendWhole(std::initializer_list<FieldValue> values);
+
   std::string import_buffer_;
+  std::string append_buffer_;  // the record being made by AppendWhole
 };
 
 }  // namespace patdb::table

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "schema/layouts.h"
 #include "support/scratch.h"
 #include "text/strings.h"
@@ -187,6 +192,69 @@ TEST_F(Areas, NumbersTooWideAreStoredAsAsterisksAndReported) {
   ASSERT_EQ(op_.errors.size(), 1u);
   EXPECT_EQ(text::MessageLine(op_.errors[0]), "Error STORE/103  Data width error: FIELD_LEN");
   EXPECT_EQ(areas_.FieldNumber("FIELD_LEN").AsInteger(), 0);
+}
+
+// A record appended in one piece is the record DBAPPEND and a Store per
+// value make, byte for byte, indexes included; and where a value asks the
+// operator (a number too wide), the same error comes at the same field.
+// (Errors the operator cannot pass over, such as a field that does not
+// exist, take the same way as that one.)
+TEST_F(Areas, AppendRecordIsAppendThenStores) {
+  using Value = std::variant<std::string_view, text::Number>;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string_view, Value>> values;
+  };
+  const Case cases[] = {
+      {"text and number", {{"K", "abc"}, {"N", text::Number(15) / text::Number(10)}}},
+      {"text cut at the width, a field twice", {{"K", "abcdefghijklmnop"}, {"K", "short"}}},
+      {"a number too wide", {{"K", "x"}, {"N", text::Number(123456)}, {"K", "after"}}},
+      {"a memo", {{"K", "y"}, {"M", "memo text"}}},
+      {"one value", {{"N", text::Number(7)}}},
+  };
+  auto table = [&](const char* name, bool whole) {
+    files_.FERASE("temp.dbf");
+    areas_.DBCREATE("temp");
+    schema::AppendDescriptorRows(
+        areas_, {{"k", "c", 10, std::nullopt}, {"n", "n", 5, 2}, {"m", "m", 10, std::nullopt}});
+    areas_.DBCREATE(name, "temp");
+    areas_.DBCREATEINDEX(name, "K");
+    for (const Case& c : cases) {
+      if (whole) {
+        // The values of a case, as the list the call takes.
+        std::vector<FieldValue> list;
+        for (const auto& [field, value] : c.values) list.push_back({field, value});
+        switch (list.size()) {
+          case 1:
+            areas_.AppendRecord({list[0]});
+            break;
+          case 2:
+            areas_.AppendRecord({list[0], list[1]});
+            break;
+          default:
+            areas_.AppendRecord({list[0], list[1], list[2]});
+        }
+      } else {
+        areas_.DBAPPEND();
+        for (const auto& [field, value] : c.values) {
+          std::visit([&, f = field](const auto& v) { areas_.Store(f, v); }, value);
+        }
+      }
+    }
+    areas_.DBCLOSEALL();
+    std::vector<std::string> errors;
+    for (const text::RunError& error : op_.errors) errors.push_back(text::MessageLine(error));
+    op_.errors.clear();
+    return errors;
+  };
+  const std::vector<std::string> by_stores = table("stores", false);
+  const std::vector<std::string> whole = table("whole", true);
+  EXPECT_EQ(whole, by_stores);
+  ASSERT_EQ(by_stores.size(), 1u);
+  EXPECT_EQ(by_stores[0], "Error STORE/103  Data width error: N");
+  EXPECT_EQ(ReadFile("whole.dbf"), ReadFile("stores.dbf"));
+  EXPECT_EQ(ReadFile("whole.dbt"), ReadFile("stores.dbt"));
+  EXPECT_EQ(ReadFile("whole.ntx"), ReadFile("stores.ntx"));
 }
 
 TEST_F(Areas, ACreateErrorOffersRetry) {
