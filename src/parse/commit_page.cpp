@@ -26,12 +26,6 @@ void StoreIfPresent(table::WorkAreas& areas, std::string_view field,
   if (value) areas.Store(field, *value);
 }
 
-// Appends a record to the current table and stores the values in the
-// order given (the order decides which error the operator sees first).
-void AppendRecord(table::WorkAreas& areas, std::initializer_list<table::FieldValue> values) {
-  areas.AppendRecord(values);
-}
-
 // The header opens the page's ti record.  The index nr over ti is built
 // again over the grown table, as every page always did (the place
 // statistics read it after the loop; the store keeps the entries it
@@ -41,11 +35,11 @@ void AppendRecord(table::WorkAreas& areas, std::initializer_list<table::FieldVal
 void CommitHeader(table::WorkAreas& areas, const PageRecords& page) {
   const TiRecord& ti = page.ti;
   areas.DBSELECTAREA(Area::kTi);
-  AppendRecord(areas, {{"NR", page.key},
-                       {"PATNR", ti.patnr},
-                       {"DATE", ti.date},
-                       {"YEAR", ti.year},
-                       {"TI", ti.title}});
+  areas.AppendRecord({{"NR", page.key},
+                      {"PATNR", ti.patnr},
+                      {"DATE", ti.date},
+                      {"YEAR", ti.year},
+                      {"TI", ti.title}});
   StoreIfPresent(areas, "ABS", ti.abstract);
   areas.DBCREATEINDEX("nr", "nr");
   areas.DBSEEK(page.key);
@@ -60,12 +54,12 @@ void CommitPeople(table::WorkAreas& areas, const PageRecords& page,
   if (!count) return;
   areas.DBSELECTAREA(area);
   for (const PersonRecord& person : people) {
-    AppendRecord(areas, {{"NR", page.key},
-                         {number_field, person.number},
-                         {name_field, person.name},
-                         {"COUNTRY", person.country},
-                         {"STATE", person.state},
-                         {"CITY", person.city}});
+    areas.AppendRecord({{"NR", page.key},
+                        {number_field, person.number},
+                        {name_field, person.name},
+                        {"COUNTRY", person.country},
+                        {"STATE", person.state},
+                        {"CITY", person.city}});
   }
   areas.DBSELECTAREA(Area::kTi);
   areas.DBSEEK(page.key);
@@ -79,8 +73,8 @@ void CommitFilingFields(table::WorkAreas& areas, const PageRecords& page) {
   StoreIfPresent(areas, "FILED", ti.filed);
   areas.DBSELECTAREA(Area::kUsclass);
   for (const UsClassRecord& us_class : page.us_classes) {
-    AppendRecord(areas,
-                 {{"USCLASS", us_class.usclass}, {"NR", page.key}, {"CLASSNR", us_class.classnr}});
+    areas.AppendRecord(
+        {{"USCLASS", us_class.usclass}, {"NR", page.key}, {"CLASSNR", us_class.classnr}});
   }
   areas.DBSELECTAREA(Area::kTi);
   StoreIfPresent(areas, "INTCLASS", ti.intclass);
@@ -90,16 +84,16 @@ void CommitFilingFields(table::WorkAreas& areas, const PageRecords& page) {
 void CommitReferences(table::WorkAreas& areas, const PageRecords& page) {
   areas.DBSELECTAREA(Area::kPatref);
   for (const PatentDocumentRecord& document : page.patent_documents) {
-    AppendRecord(areas, {{"NR", page.key},
-                         {"US", document.us},
-                         {"REFNR", document.refnr},
-                         {"PATNR", document.patnr},
-                         {"DATE", document.date},
-                         {"NAME", document.name}});
+    areas.AppendRecord({{"NR", page.key},
+                        {"US", document.us},
+                        {"REFNR", document.refnr},
+                        {"PATNR", document.patnr},
+                        {"DATE", document.date},
+                        {"NAME", document.name}});
   }
   areas.DBSELECTAREA(Area::kLitref);
   for (const OtherReferenceRecord& reference : page.other_references) {
-    AppendRecord(areas, {{"NR", page.key}, {"REFNR", reference.refnr}, {"REF", reference.ref}});
+    areas.AppendRecord({{"NR", page.key}, {"REFNR", reference.refnr}, {"REF", reference.ref}});
     if (reference.fullref) areas.Store("FULLREF", reference.ref);
   }
 }

@@ -76,8 +76,7 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
     // The line, and the place's record in words.
     console.QOUT(shown);
     areas.DBSELECTAREA(schema::PlaceListArea::kWords);
-    areas.DBAPPEND();
-    areas.Store("WORD", key);
+    areas.AppendRecord({{"WORD", key}});
     areas.DBSELECTAREA(schema::PlaceListArea::kTemp2);
     areas.DBSKIP(1);
   }
