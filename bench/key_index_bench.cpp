@@ -69,8 +69,7 @@ BENCHMARK(BM_WriteIndexFile)->Arg(10000)->Arg(20000)->Unit(benchmark::kMilliseco
 // The reports build indexes over whole tables at once: the places of the
 // inventors (city, state and country, 37 bytes), about four a page, many
 // of them the same.
-void BM_BuildPlaceIndex(benchmark::State& state) {
-  const int64_t places = state.range(0);
+std::vector<std::string> PlaceKeys(int64_t places) {
   std::vector<std::string> keys;
   uint64_t x = 88172645463325252u;
   for (int64_t k = 0; k < places; ++k) {
@@ -88,6 +87,12 @@ void BM_BuildPlaceIndex(benchmark::State& state) {
     key += (x >> 20) % 3 == 0 ? "  DE" : "CAUS";
     keys.push_back(key);
   }
+  return keys;
+}
+
+void BM_BuildPlaceIndex(benchmark::State& state) {
+  const int64_t places = state.range(0);
+  const std::vector<std::string> keys = PlaceKeys(places);
   for (auto _ : state) {
     KeyIndex index = KeyIndex::Build("city + state + country", 37, false, keys);
     benchmark::DoNotOptimize(index.size());
@@ -95,5 +100,21 @@ void BM_BuildPlaceIndex(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * places);
 }
 BENCHMARK(BM_BuildPlaceIndex)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+// The place statistics look every inventor's place up in the index of
+// places: a seek a key, in no particular order.
+void BM_SeekPlaces(benchmark::State& state) {
+  const int64_t places = state.range(0);
+  const std::vector<std::string> keys = PlaceKeys(places);
+  const KeyIndex index = KeyIndex::Build("city + state + country", 37, false, keys);
+  for (auto _ : state) {
+    size_t found = 0;
+    for (size_t i = 0; i < keys.size(); i += 7)
+      found += index.Seek(keys[(i * 7919) % keys.size()]) != index.end();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * (places / 7));
+}
+BENCHMARK(BM_SeekPlaces)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -215,17 +215,44 @@ class TreeReader {
 
 }  // namespace
 
+namespace {
+
+uint64_t PrefixOf(std::string_view key) {
+  unsigned char bytes[8] = {};
+  if (!key.empty()) std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), sizeof bytes));
+  uint64_t prefix = 0;
+  for (unsigned char byte : bytes) prefix = (prefix << 8) | byte;
+  return prefix;
+}
+
+// Byte order of two keys, their prefixes first.  Where the prefixes
+// differ, the first difference is within eight bytes: there either both
+// keys have a byte, or the shorter one ends (a zero byte of its prefix,
+// below any byte the other has there but zero, which would not differ),
+// and either way the prefixes order the keys as CompareBytes does.
+int ComparePrefixed(uint64_t prefix_a, std::string_view a, uint64_t prefix_b, std::string_view b) {
+  if (prefix_a != prefix_b) return prefix_a < prefix_b ? -1 : 1;
+  return CompareBytes(a, b);
+}
+
+}  // namespace
+
+KeyIndex::Entry::Entry(std::string key_bytes, uint64_t order, uint32_t record)
+    : prefix(PrefixOf(key_bytes)), key(std::move(key_bytes)), seq(order), recno(record) {}
+
+KeyIndex::Probe::Probe(std::string_view searched) : text(searched), prefix(PrefixOf(searched)) {}
+
 bool KeyIndex::Order::operator()(const Entry& a, const Entry& b) const {
-  int c = CompareBytes(a.key, b.key);
+  int c = ComparePrefixed(a.prefix, a.key, b.prefix, b.key);
   return c != 0 ? c < 0 : a.seq < b.seq;
 }
 
-bool KeyIndex::Order::operator()(const Entry& a, std::string_view key) const {
-  return CompareBytes(a.key, key) < 0;
+bool KeyIndex::Order::operator()(const Entry& a, const Probe& key) const {
+  return ComparePrefixed(a.prefix, a.key, key.prefix, key.text) < 0;
 }
 
-bool KeyIndex::Order::operator()(std::string_view key, const Entry& b) const {
-  return CompareBytes(key, b.key) < 0;
+bool KeyIndex::Order::operator()(const Probe& key, const Entry& b) const {
+  return ComparePrefixed(key.prefix, key.text, b.prefix, b.key) < 0;
 }
 
 KeyIndex::KeyIndex(std::string key_text, uint16_t key_width, bool unique)
@@ -297,7 +324,7 @@ bool KeyIndex::Insert(std::string_view key, uint32_t recno) {
   if (recno == 0 || by_recno_.count(recno) != 0) return false;
   std::string stored = AtWidth(key, key_width_);
   if (unique_) {
-    auto at = entries_.lower_bound(std::string_view(stored));
+    auto at = entries_.lower_bound(Probe(stored));
     if (at != entries_.end() && at->key == stored) return false;
   }
   // A seq above every other puts the entry behind all equal keys.
@@ -322,7 +349,7 @@ KeyIndex::Iterator KeyIndex::Seek(std::string_view text) const {
   std::string_view wanted = text.substr(0, key_width_);
   // Every key that begins with `wanted` sorts at or after it, and the first
   // of them is the first entry not below it.
-  auto it = entries_.lower_bound(wanted);
+  auto it = entries_.lower_bound(Probe(wanted));
   if (it == entries_.end() || it->key.compare(0, wanted.size(), wanted) != 0) {
     return entries_.end();
   }

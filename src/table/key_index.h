@@ -25,17 +25,30 @@ namespace patdb::table {
 class KeyIndex {
  public:
   struct Entry {
+    Entry(std::string key_bytes, uint64_t order, uint32_t record);
+    // The key's first eight bytes as a number in their order (zero bytes
+    // behind a shorter key).  Where two prefixes differ they order the keys
+    // as their bytes do, so most comparisons need not reach the key's own
+    // bytes, which lie elsewhere in memory: in the index searches of the
+    // reports that reach was a fifth of their time.
+    uint64_t prefix;
     std::string key;  // exactly key_width bytes
     uint64_t seq;     // order among equal keys
     uint32_t recno;
+  };
+  // A text to search for, with its prefix.
+  struct Probe {
+    explicit Probe(std::string_view text);
+    std::string_view text;
+    uint64_t prefix;
   };
   struct Order {
     using is_transparent = void;
     bool operator()(const Entry& a, const Entry& b) const;
     // Key bytes only, a shorter text before its longer continuations: the
     // entries whose keys begin with a text follow its lower bound.
-    bool operator()(const Entry& a, std::string_view key) const;
-    bool operator()(std::string_view key, const Entry& b) const;
+    bool operator()(const Entry& a, const Probe& key) const;
+    bool operator()(const Probe& key, const Entry& b) const;
   };
   using Entries = std::set<Entry, Order>;
   using Iterator = Entries::const_iterator;
