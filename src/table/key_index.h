@@ -38,7 +38,7 @@ class KeyIndex {
   };
   // A text to search for, with its prefix.
   struct Probe {
-    explicit Probe(std::string_view text);
+    explicit Probe(std::string_view searched);
     std::string_view text;
     uint64_t prefix;
   };
