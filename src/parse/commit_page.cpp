@@ -7,11 +7,9 @@
 
 #include "parse/commit_page.h"
 
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "schema/areas.h"

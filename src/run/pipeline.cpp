@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "text/spin_lock.h"
+
 namespace patdb::run {
 
 namespace {
@@ -24,9 +26,7 @@ bool SpinFor(const Ready& ready) {
   constexpr int kYields = 50;
   for (int i = 0; i < kPauses; ++i) {
     if (ready()) return true;
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    text::CpuRelax();
   }
   for (int i = 0; i < kYields; ++i) {
     if (ready()) return true;
