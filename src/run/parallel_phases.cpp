@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "parse/read_page.h"
 #include "run/pipeline.h"
 #include "schema/areas.h"
+#include "schema/layouts.h"
 #include "text/spin_lock.h"
 
 namespace patdb::run {
@@ -96,14 +98,14 @@ class WritingAhead {
 
 }  // namespace
 
-int64_t PageIntake(RunState& state) {
+int64_t PageIntake(RunState& state, int64_t first) {
   if (state.progress) state.progress->Phase("copying pages");
   const std::function<void(int64_t)> step = Stepper(state);
-  if (state.jobs <= 1) return intake::NormalisePages(state.files, step);
+  if (state.jobs <= 1 && first == 1) return intake::NormalisePages(state.files, step);
   WritingAhead ahead;
   text::FileSystem& unrecorded = state.fs.unrecorded();
-  return RunInOrder<intake::PageCopy>(
-      Workers(state.jobs), PagesInFlight(state.jobs), 1,
+  return first - 1 + RunInOrder<intake::PageCopy>(
+      Workers(state.jobs), PagesInFlight(state.jobs), first,
       [&](int64_t page, intake::PageCopy& copy) { return copy.Find(state.fs, page); },
       [&](int64_t page, intake::PageCopy& copy) {
         try {
@@ -139,7 +141,18 @@ struct ParsedPage {
 
 }  // namespace
 
-int64_t PageParsing(RunState& state, int64_t pages_found) {
+namespace {
+
+// The default reading, or with --any-layout the reading of each page's
+// own layout.
+parse::PageReader Reader(const RunState& state) {
+  if (state.any_layout) return &layout::ReadAnyLayout;
+  return &parse::ReadPage;
+}
+
+}  // namespace
+
+int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
   if (state.progress) state.progress->Phase("reading pages", pages_found);
   const std::function<void(int64_t)> step = Stepper(state);
   // The lists come next, on standard output, which may be the same
@@ -150,16 +163,13 @@ int64_t PageParsing(RunState& state, int64_t pages_found) {
       if (line) line->Clear();
     }
   } clear_at_end{state.progress};
-  // The default reading, or with --any-layout the reading of each page's
-  // own layout.
-  parse::PageReader read = &parse::ReadPage;
-  if (state.any_layout) read = &layout::ReadAnyLayout;
-  if (state.jobs <= 1) {
+  const parse::PageReader read = Reader(state);
+  if (state.jobs <= 1 && first == 1) {
     return parse::PageLoop(state.areas, state.files, state.fs, state.op, read, step);
   }
   state.areas.DBSELECTAREA(schema::Area::kData);
-  return RunInOrder<ParsedPage>(
-      Workers(state.jobs), PagesInFlight(state.jobs), 1,
+  return first - 1 + RunInOrder<ParsedPage>(
+      Workers(state.jobs), PagesInFlight(state.jobs), first,
       [&](int64_t page, ParsedPage& item) {
         item.parsed = false;
         return state.files.FILE(parse::PageFileName(page));
@@ -193,6 +203,148 @@ int64_t PageParsing(RunState& state, int64_t pages_found) {
         // are freed there, not on this thread, which the commits keep busy.
         if (step) step(page);
       });
+}
+
+namespace {
+
+// One page on its way through the intake and the page loop at once.
+struct PageInFlight {
+  intake::PageCopy copy;
+  bool parsed = false;
+  parse::PageRecords records;
+};
+
+void SafePoint(RunState& state) {
+  if (state.safe_point) state.safe_point();
+}
+
+// The intake, the tables' set-up and the page loop, one after the other,
+// the intake from page `first` on (the pages before it have their copies).
+int64_t OneAfterTheOther(RunState& state, int64_t first) {
+  const int64_t pages_found = PageIntake(state, first);
+  SafePoint(state);
+  schema::SetUpTables(state.areas, state.files);
+  SafePoint(state);
+  return PageParsing(state, pages_found, 1);
+}
+
+// The trial: the tables are set up first, and each page, once copied, is
+// read and committed at once, on the same pass over the pages.  That is
+// what one thread does, in another order: one thread makes every copy
+// before it writes a table.  The order shows only where something fails
+// or asks (a copy or table that cannot be written, a full disk, an error
+// for the operator), so the trial holds while nothing does, and is given
+// up at the first page where something does.  Then every file it wrote
+// that one thread would not have written by that page goes (the tables,
+// and the copies from that page on), and so do the failures it noted and
+// the errors it held; the disk is as one thread would have left it, and
+// the run goes on one thread's way from that page's copy.
+//
+// Returns the pages parsed, or nothing when the trial was given up, with
+// *resume the page whose copy comes next.
+std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
+  if (state.progress) state.progress->Phase("copying and reading pages");
+  const std::function<void(int64_t)> step = Stepper(state);
+  const parse::PageReader read = Reader(state);
+  text::FileSystem& unrecorded = state.fs.unrecorded();
+  const size_t failures_before = state.fs.write_failure_count();
+  const auto failed = [&] { return state.fs.write_failure_count() != failures_before; };
+  WritingAhead ahead;
+  int64_t at = 1;  // the page being committed
+  state.fs.TakeCreated();
+  state.fs.KeepCreated(true);
+  state.op.BeginTrial();
+  // Whatever else ends the trial (a stop, memory running out) ends it as
+  // given up, with nothing held back for later.
+  struct EndOnLeaving {
+    RunState& state;
+    ~EndOnLeaving() {
+      state.fs.KeepCreated(false);
+      if (state.op.in_trial()) state.op.EndTrial(/*keep=*/false);
+    }
+  } end_on_leaving{state};
+  try {
+    schema::SetUpTables(state.areas, state.files);
+    if (failed()) throw TrialEnded();
+    state.areas.DBSELECTAREA(schema::Area::kData);
+    const int64_t pages = RunInOrder<PageInFlight>(
+        Workers(state.jobs), PagesInFlight(state.jobs), 1,
+        [&](int64_t page, PageInFlight& item) {
+          item.parsed = false;
+          return item.copy.Find(state.fs, page);
+        },
+        [&](int64_t page, PageInFlight& item) {
+          intake::PageCopy& copy = item.copy;
+          try {
+            copy.Convert(state.fs);
+          } catch (const std::bad_alloc&) {
+            throw PageOutOfMemory(intake::PageName(page));
+          }
+          copy.EraseOldCopy(state.fs);
+          if (!ahead.Begin()) return;
+          copy.WriteAhead(unrecorded);
+          if (copy.written_ahead()) ahead.Note(page);
+          ahead.Done();
+          if (!copy.written_whole()) return;
+          // The copy is read back as the page loop reads it, so that a
+          // copy that cannot be opened is met as there.
+          text::Status open_failure;
+          std::unique_ptr<text::File> file =
+              state.fs.OpenRead(parse::PageFileName(page), &open_failure);
+          if (!file) return;
+          try {
+            item.records = read(parse::ReadOpenFile(*file), parse::PageKey(page));
+          } catch (const std::bad_alloc&) {
+            return;  // met again, at its place, when the pages are read again
+          }
+          file->Close();
+          item.parsed = true;
+        },
+        [&](int64_t page, PageInFlight& item) {
+          at = page;
+          if (!item.copy.written_whole() || !item.parsed) throw TrialEnded();
+          item.copy.Release();
+          state.op.HoldDefaults(true);
+          parse::CommitPage(state.areas, item.records);
+          state.op.HoldDefaults(false);
+          if (failed()) throw TrialEnded();
+          if (step) step(page);
+          // A stop need not wait for the end of the pages.
+          SafePoint(state);
+        });
+    state.fs.KeepCreated(false);
+    state.fs.TakeCreated();
+    state.op.EndTrial(/*keep=*/true);
+    return pages;
+  } catch (const TrialEnded&) {
+    // Given up at page `at`.
+  }
+  ahead.Stop(at, unrecorded);
+  try {
+    state.areas.DBCLOSEALL();
+  } catch (const TrialEnded&) {
+    // Closing asks nothing; should it, the files go all the same.
+  }
+  state.fs.KeepCreated(false);
+  for (const std::string& name : state.fs.TakeCreated()) unrecorded.Remove(name);
+  state.fs.ForgetWriteFailuresAfter(failures_before);
+  state.op.EndTrial(/*keep=*/false);
+  *resume = at;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int64_t PagePhases(RunState& state) {
+  // At a terminal the operator answers questions as they come, so nothing
+  // may come early: the phases run one after the other there.
+  if (state.jobs <= 1 || state.interactive) return OneAfterTheOther(state, 1);
+  int64_t resume = 1;
+  const std::optional<int64_t> pages = Trial(state, &resume);
+  if (!pages) return OneAfterTheOther(state, resume);
+  SafePoint(state);
+  // A stale copy behind the last page is read on, as the page loop reads it.
+  return PageParsing(state, *pages, *pages + 1);
 }
 
 }  // namespace patdb::run

@@ -28,18 +28,28 @@ class PageOutOfMemory : public std::bad_alloc {
   std::string name_;
 };
 
-// The page intake: r1.htm, r2.htm, ... to r1.txt, r2.txt, ... up to the first
-// missing page.  Returns the number of pages found.
-int64_t PageIntake(RunState& state);
+// The page phases: the intake, the tables' set-up and the page loop, with
+// every output, message and failure as when they run one after the other
+// on one thread.  On more threads, and unattended, they are first tried
+// at once, each page read as soon as it is copied; see Trial in the
+// source.  Calls the run's safe point between them.  Returns the number
+// of pages parsed; leaves the data area current.
+int64_t PagePhases(RunState& state);
+
+// The page intake: r<first>.htm, ... to r<first>.txt, ... up to the first
+// missing page.  Returns the number of pages found (those before first
+// included).
+int64_t PageIntake(RunState& state, int64_t first = 1);
 
 // The page loop, with the tables of the parsing phase open: r1.txt, r2.txt,
 // ... up to the first missing copy, read and parsed on worker threads,
 // each page's records committed to the tables in page order on this
 // thread, so that records, record numbers, memo blocks, index entries and
 // every question to the operator are those of one thread.  pages_found
-// (the intake's count) serves the progress line.  Returns the number of
-// pages parsed; leaves the data area current.
-int64_t PageParsing(RunState& state, int64_t pages_found);
+// (the intake's count) serves the progress line.  From page `first` on;
+// returns the number of pages parsed, those before first included;
+// leaves the data area current.
+int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first = 1);
 
 // How many pages may be on their way at once for `jobs` threads: enough
 // to keep every thread busy while pages of uneven size finish out of

@@ -218,11 +218,7 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 
 int MAIN(RunState& state, std::ostream& /*errors*/) {
   try {
-    const int64_t pages_found = PageIntake(state);
-    SafePoint(state);
-    schema::SetUpTables(state.areas, state.files);
-    SafePoint(state);
-    int64_t pages = PageParsing(state, pages_found);
+    const int64_t pages = PagePhases(state);
     SafePoint(state);
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place

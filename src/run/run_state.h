@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "run/progress.h"
+#include "run/trial_operator.h"
 #include "table/work_areas.h"
 #include "text/console.h"
 #include "text/file_system.h"
@@ -19,19 +20,26 @@ namespace patdb::run {
 struct RunState {
   // out: the console (standard output); errors: the error output;
   // answers: where the operator's answers come from, asked only when
-  // interactive.  Every file goes through file_system, with its write
+  // at_terminal.  Every file goes through file_system, with its write
   // failures noted in fs.
   RunState(text::FileSystem& file_system, std::ostream& out, std::ostream& errors,
-           std::istream& answers, bool interactive)
+           std::istream& answers, bool at_terminal)
       : fs(file_system),
-        op(errors, answers, interactive),
+        direct_op(errors, answers, at_terminal),
+        op(direct_op, errors),
+        interactive(at_terminal),
         files(fs),
         console(fs, settings, op, out),
         areas(fs, settings, op) {}
 
   text::RecordingFileSystem fs;
   text::Settings settings;
-  text::ConsoleOperator op;
+  // The operator: questions at a terminal when interactive, else the
+  // unattended answers; reached through op, which holds its errors back
+  // while the page phases are tried ahead.
+  text::ConsoleOperator direct_op;
+  TrialOperator op;
+  bool interactive;
   text::TextFiles files;
   text::Console console;
   table::WorkAreas areas;

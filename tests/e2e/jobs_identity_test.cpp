@@ -242,6 +242,12 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
       {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }},
       {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); }},
       {"a table cannot be created", [](auto& f) { f.FailCreate("inv.dbf", EACCES); }},
+      {"an index cannot be created", [](auto& f) { f.FailCreate("nr.ntx", EACCES); }},
+      // Eight threads read pages as they copy them, and so meet the data
+      // width errors of pages 17 and 18 before this copy fails: their
+      // messages must come once, and after the copy's failure is met.
+      {"a copy after the data width errors cannot be created",
+       [](auto& f) { f.FailCreate("r20.txt", EACCES); }},
       // The page loop's open error: unattended the run quits there; at a
       // terminal the operator retries, then takes an empty page, then
       // quits at a number too wide for its field.
