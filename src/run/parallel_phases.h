@@ -4,8 +4,11 @@
 // or parsed on several threads and the tables are written on the calling
 // thread, page after page in page order.  The copies are written ahead
 // on several threads while each is written whole, and from the first that
-// is not, in page order on the calling thread.  So every output byte,
-// message and failure is that of one thread.
+// is not, in page order on the calling thread.  Unattended, the intake
+// and the page loop are tried as one pass, each page parsed and committed
+// once copied, and done again one after the other from the first page
+// where that order would show.  So every output byte, message and
+// failure is that of one thread.
 #pragma once
 
 #include <cstdint>
