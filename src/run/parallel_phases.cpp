@@ -98,6 +98,25 @@ class WritingAhead {
 
 }  // namespace
 
+namespace {
+
+// A worker's part of a page's copy: the page converted, the old copy
+// erased, and the new one written ahead unless the writing ahead stopped.
+void CopyAhead(RunState& state, int64_t page, intake::PageCopy& copy, WritingAhead& ahead) {
+  try {
+    copy.Convert(state.fs);
+  } catch (const std::bad_alloc&) {
+    throw PageOutOfMemory(intake::PageName(page));
+  }
+  copy.EraseOldCopy(state.fs);
+  if (!ahead.Begin()) return;
+  copy.WriteAhead(state.fs.unrecorded());
+  if (copy.written_ahead()) ahead.Note(page);
+  ahead.Done();
+}
+
+}  // namespace
+
 int64_t PageIntake(RunState& state, int64_t first) {
   if (state.progress) state.progress->Phase("copying pages");
   const std::function<void(int64_t)> step = Stepper(state);
@@ -107,18 +126,7 @@ int64_t PageIntake(RunState& state, int64_t first) {
   return first - 1 + RunInOrder<intake::PageCopy>(
       Workers(state.jobs), PagesInFlight(state.jobs), first,
       [&](int64_t page, intake::PageCopy& copy) { return copy.Find(state.fs, page); },
-      [&](int64_t page, intake::PageCopy& copy) {
-        try {
-          copy.Convert(state.fs);
-        } catch (const std::bad_alloc&) {
-          throw PageOutOfMemory(intake::PageName(page));
-        }
-        copy.EraseOldCopy(state.fs);
-        if (!ahead.Begin()) return;
-        copy.WriteAhead(unrecorded);
-        if (copy.written_ahead()) ahead.Note(page);
-        ahead.Done();
-      },
+      [&](int64_t page, intake::PageCopy& copy) { CopyAhead(state, page, copy, ahead); },
       [&](int64_t page, intake::PageCopy& copy) {
         if (!copy.written_whole() || ahead.stopped()) {
           if (!ahead.stopped()) ahead.Stop(page, unrecorded);
@@ -274,18 +282,8 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
           return item.copy.Find(state.fs, page);
         },
         [&](int64_t page, PageInFlight& item) {
-          intake::PageCopy& copy = item.copy;
-          try {
-            copy.Convert(state.fs);
-          } catch (const std::bad_alloc&) {
-            throw PageOutOfMemory(intake::PageName(page));
-          }
-          copy.EraseOldCopy(state.fs);
-          if (!ahead.Begin()) return;
-          copy.WriteAhead(unrecorded);
-          if (copy.written_ahead()) ahead.Note(page);
-          ahead.Done();
-          if (!copy.written_whole()) return;
+          CopyAhead(state, page, item.copy, ahead);
+          if (!item.copy.written_whole()) return;
           // The copy is read back as the page loop reads it, so that a
           // copy that cannot be opened is met as there.
           text::Status open_failure;
