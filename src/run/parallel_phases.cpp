@@ -251,7 +251,13 @@ int64_t OneAfterTheOther(RunState& state, int64_t first) {
 // Returns the pages parsed, or nothing when the trial was given up, with
 // *resume the page whose copy comes next.
 std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
-  if (state.progress) state.progress->Phase("copying and reading pages");
+  if (state.progress) {
+    // The pages are found as they are copied; the line at a terminal
+    // counts them first, so that it can tell how many are done of all.
+    int64_t pages = 0;
+    while (state.fs.IsFile(intake::PageName(pages + 1))) ++pages;
+    state.progress->Phase("copying and reading pages", pages);
+  }
   const std::function<void(int64_t)> step = Stepper(state);
   const parse::PageReader read = Reader(state);
   text::FileSystem& unrecorded = state.fs.unrecorded();
