@@ -123,18 +123,19 @@ int64_t PageIntake(RunState& state, int64_t first) {
   if (state.jobs <= 1 && first == 1) return intake::NormalisePages(state.files, step);
   WritingAhead ahead;
   text::FileSystem& unrecorded = state.fs.unrecorded();
-  return first - 1 + RunInOrder<intake::PageCopy>(
-      Workers(state.jobs), PagesInFlight(state.jobs), first,
-      [&](int64_t page, intake::PageCopy& copy) { return copy.Find(state.fs, page); },
-      [&](int64_t page, intake::PageCopy& copy) { CopyAhead(state, page, copy, ahead); },
-      [&](int64_t page, intake::PageCopy& copy) {
-        if (!copy.written_whole() || ahead.stopped()) {
-          if (!ahead.stopped()) ahead.Stop(page, unrecorded);
-          copy.Write(state.files);
-        }
-        copy.Release();
-        if (step) step(page);
-      });
+  return first - 1 +
+         RunInOrder<intake::PageCopy>(
+             Workers(state.jobs), PagesInFlight(state.jobs), first,
+             [&](int64_t page, intake::PageCopy& copy) { return copy.Find(state.fs, page); },
+             [&](int64_t page, intake::PageCopy& copy) { CopyAhead(state, page, copy, ahead); },
+             [&](int64_t page, intake::PageCopy& copy) {
+               if (!copy.written_whole() || ahead.stopped()) {
+                 if (!ahead.stopped()) ahead.Stop(page, unrecorded);
+                 copy.Write(state.files);
+               }
+               copy.Release();
+               if (step) step(page);
+             });
 }
 
 namespace {
@@ -176,41 +177,42 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
     return parse::PageLoop(state.areas, state.files, state.fs, state.op, read, step);
   }
   state.areas.DBSELECTAREA(schema::Area::kData);
-  return first - 1 + RunInOrder<ParsedPage>(
-      Workers(state.jobs), PagesInFlight(state.jobs), first,
-      [&](int64_t page, ParsedPage& item) {
-        item.parsed = false;
-        return state.files.FILE(parse::PageFileName(page));
-      },
-      [&state, read](int64_t page, ParsedPage& item) {
-        // Opening and reading the copy touch nothing shared; a copy that
-        // could not be opened waits for the operator, on the committing
-        // thread.
-        item.file = state.fs.OpenRead(parse::PageFileName(page), &item.open_failure);
-        if (!item.file) return;
-        try {
-          item.records = read(parse::ReadOpenFile(*item.file), parse::PageKey(page));
-        } catch (const std::bad_alloc&) {
-          throw PageOutOfMemory(parse::PageFileName(page));
-        }
-        item.parsed = true;
-      },
-      [&](int64_t page, ParsedPage& item) {
-        if (!item.parsed) {
-          // The operator is asked now, in page order, as one thread asks.
-          const std::string name = parse::PageFileName(page);
-          item.file = parse::AskAndReopen(state.fs, state.op, name, item.open_failure);
-          item.records = read(item.file ? parse::ReadOpenFile(*item.file) : std::string(),
-                              parse::PageKey(page));
-        }
-        if (item.file) item.file->Close();
-        item.file.reset();
-        parse::CommitPage(state.areas, item.records);
-        // The records stay in the slot until the worker that takes it next
-        // reads its page over them: the thousands of small blocks they hold
-        // are freed there, not on this thread, which the commits keep busy.
-        if (step) step(page);
-      });
+  return first - 1 +
+         RunInOrder<ParsedPage>(
+             Workers(state.jobs), PagesInFlight(state.jobs), first,
+             [&](int64_t page, ParsedPage& item) {
+               item.parsed = false;
+               return state.files.FILE(parse::PageFileName(page));
+             },
+             [&state, read](int64_t page, ParsedPage& item) {
+               // Opening and reading the copy touch nothing shared; a copy that
+               // could not be opened waits for the operator, on the committing
+               // thread.
+               item.file = state.fs.OpenRead(parse::PageFileName(page), &item.open_failure);
+               if (!item.file) return;
+               try {
+                 item.records = read(parse::ReadOpenFile(*item.file), parse::PageKey(page));
+               } catch (const std::bad_alloc&) {
+                 throw PageOutOfMemory(parse::PageFileName(page));
+               }
+               item.parsed = true;
+             },
+             [&](int64_t page, ParsedPage& item) {
+               if (!item.parsed) {
+                 // The operator is asked now, in page order, as one thread asks.
+                 const std::string name = parse::PageFileName(page);
+                 item.file = parse::AskAndReopen(state.fs, state.op, name, item.open_failure);
+                 item.records = read(item.file ? parse::ReadOpenFile(*item.file) : std::string(),
+                                     parse::PageKey(page));
+               }
+               if (item.file) item.file->Close();
+               item.file.reset();
+               parse::CommitPage(state.areas, item.records);
+               // The records stay in the slot until the worker that takes it next
+               // reads its page over them: the thousands of small blocks they hold
+               // are freed there, not on this thread, which the commits keep busy.
+               if (step) step(page);
+             });
 }
 
 namespace {
