@@ -238,6 +238,72 @@ int64_t OneAfterTheOther(RunState& state, int64_t first) {
   return PageParsing(state, pages_found, 1);
 }
 
+// A worker's part of a page in the one pass: its copy written ahead, then
+// read back, as the page loop reads it, so that a copy that cannot be
+// opened is met as there, and parsed.
+void CopyAndRead(RunState& state, parse::PageReader read, WritingAhead& ahead, int64_t page,
+                 PageInFlight& item) {
+  CopyAhead(state, page, item.copy, ahead);
+  if (!item.copy.written_whole()) return;
+  text::Status open_failure;
+  std::unique_ptr<text::File> file = state.fs.OpenRead(parse::PageFileName(page), &open_failure);
+  if (!file) return;
+  try {
+    item.records = read(parse::ReadOpenFile(*file), parse::PageKey(page));
+  } catch (const std::bad_alloc&) {
+    return;  // met again, at its place, when the pages are read again
+  }
+  file->Close();
+  item.parsed = true;
+}
+
+// What the one pass did, from the time it began.
+class OnePass {
+ public:
+  explicit OnePass(RunState& state)
+      : state_(state), failures_before_(state.fs.write_failure_count()) {
+    state_.fs.TakeCreated();
+    state_.fs.KeepCreated(true);
+    state_.op.BeginTrial();
+  }
+  // Whatever else ends the trial (a stop, memory running out) ends it as
+  // given up, with nothing held back for later.
+  ~OnePass() {
+    state_.fs.KeepCreated(false);
+    if (state_.op.in_trial()) state_.op.EndTrial(/*keep=*/false);
+  }
+  OnePass(const OnePass&) = delete;
+  OnePass& operator=(const OnePass&) = delete;
+
+  // Whether a write failed since it began.
+  bool failed() const { return state_.fs.write_failure_count() != failures_before_; }
+
+  void Keep() {
+    state_.fs.KeepCreated(false);
+    state_.fs.TakeCreated();
+    state_.op.EndTrial(/*keep=*/true);
+  }
+
+  // Takes back what it did, for a run that goes on from page `from`'s copy.
+  void GiveUp(WritingAhead& ahead, int64_t from) {
+    text::FileSystem& unrecorded = state_.fs.unrecorded();
+    ahead.Stop(from, unrecorded);
+    try {
+      state_.areas.DBCLOSEALL();
+    } catch (const TrialEnded&) {
+      // Closing asks nothing; should it, the files go all the same.
+    }
+    state_.fs.KeepCreated(false);
+    for (const std::string& name : state_.fs.TakeCreated()) unrecorded.Remove(name);
+    state_.fs.ForgetWriteFailuresAfter(failures_before_);
+    state_.op.EndTrial(/*keep=*/false);
+  }
+
+ private:
+  RunState& state_;
+  const size_t failures_before_;
+};
+
 // The trial: the tables are set up first, and each page, once copied, is
 // read and committed at once, on the same pass over the pages.  That is
 // what one thread does, in another order: one thread makes every copy
@@ -262,26 +328,12 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
   }
   const std::function<void(int64_t)> step = Stepper(state);
   const parse::PageReader read = Reader(state);
-  text::FileSystem& unrecorded = state.fs.unrecorded();
-  const size_t failures_before = state.fs.write_failure_count();
-  const auto failed = [&] { return state.fs.write_failure_count() != failures_before; };
   WritingAhead ahead;
+  OnePass pass(state);
   int64_t at = 1;  // the page being committed
-  state.fs.TakeCreated();
-  state.fs.KeepCreated(true);
-  state.op.BeginTrial();
-  // Whatever else ends the trial (a stop, memory running out) ends it as
-  // given up, with nothing held back for later.
-  struct EndOnLeaving {
-    RunState& state;
-    ~EndOnLeaving() {
-      state.fs.KeepCreated(false);
-      if (state.op.in_trial()) state.op.EndTrial(/*keep=*/false);
-    }
-  } end_on_leaving{state};
   try {
     schema::SetUpTables(state.areas, state.files);
-    if (failed()) throw TrialEnded();
+    if (pass.failed()) throw TrialEnded();
     state.areas.DBSELECTAREA(schema::Area::kData);
     const int64_t pages = RunInOrder<PageInFlight>(
         Workers(state.jobs), PagesInFlight(state.jobs), 1,
@@ -289,23 +341,7 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
           item.parsed = false;
           return item.copy.Find(state.fs, page);
         },
-        [&](int64_t page, PageInFlight& item) {
-          CopyAhead(state, page, item.copy, ahead);
-          if (!item.copy.written_whole()) return;
-          // The copy is read back as the page loop reads it, so that a
-          // copy that cannot be opened is met as there.
-          text::Status open_failure;
-          std::unique_ptr<text::File> file =
-              state.fs.OpenRead(parse::PageFileName(page), &open_failure);
-          if (!file) return;
-          try {
-            item.records = read(parse::ReadOpenFile(*file), parse::PageKey(page));
-          } catch (const std::bad_alloc&) {
-            return;  // met again, at its place, when the pages are read again
-          }
-          file->Close();
-          item.parsed = true;
-        },
+        [&](int64_t page, PageInFlight& item) { CopyAndRead(state, read, ahead, page, item); },
         [&](int64_t page, PageInFlight& item) {
           at = page;
           if (!item.copy.written_whole() || !item.parsed) throw TrialEnded();
@@ -313,28 +349,17 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
           state.op.HoldDefaults(true);
           parse::CommitPage(state.areas, item.records);
           state.op.HoldDefaults(false);
-          if (failed()) throw TrialEnded();
+          if (pass.failed()) throw TrialEnded();
           if (step) step(page);
           // A stop need not wait for the end of the pages.
           SafePoint(state);
         });
-    state.fs.KeepCreated(false);
-    state.fs.TakeCreated();
-    state.op.EndTrial(/*keep=*/true);
+    pass.Keep();
     return pages;
   } catch (const TrialEnded&) {
     // Given up at page `at`.
   }
-  ahead.Stop(at, unrecorded);
-  try {
-    state.areas.DBCLOSEALL();
-  } catch (const TrialEnded&) {
-    // Closing asks nothing; should it, the files go all the same.
-  }
-  state.fs.KeepCreated(false);
-  for (const std::string& name : state.fs.TakeCreated()) unrecorded.Remove(name);
-  state.fs.ForgetWriteFailuresAfter(failures_before);
-  state.op.EndTrial(/*keep=*/false);
+  pass.GiveUp(ahead, at);
   *resume = at;
   return std::nullopt;
 }
