@@ -220,6 +220,7 @@ namespace {
 // One page on its way through the intake and the page loop at once.
 struct PageInFlight {
   intake::PageCopy copy;
+  bool whole = false;  // its copy was written whole
   bool parsed = false;
   parse::PageRecords records;
 };
@@ -244,7 +245,13 @@ int64_t OneAfterTheOther(RunState& state, int64_t first) {
 void CopyAndRead(RunState& state, parse::PageReader read, WritingAhead& ahead, int64_t page,
                  PageInFlight& item) {
   CopyAhead(state, page, item.copy, ahead);
-  if (!item.copy.written_whole()) return;
+  item.whole = item.copy.written_whole();
+  // The page's bytes and its converted text are not needed again: a copy
+  // not written whole gives the pass up, and the page is copied anew.  So
+  // a big page's buffers go before its copy is read back, and the pass
+  // holds no more of a page at once than the intake or the page loop.
+  item.copy.Release();
+  if (!item.whole) return;
   text::Status open_failure;
   std::unique_ptr<text::File> file = state.fs.OpenRead(parse::PageFileName(page), &open_failure);
   if (!file) return;
@@ -338,14 +345,13 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
     const int64_t pages = RunInOrder<PageInFlight>(
         Workers(state.jobs), PagesInFlight(state.jobs), 1,
         [&](int64_t page, PageInFlight& item) {
-          item.parsed = false;
+          item.whole = item.parsed = false;
           return item.copy.Find(state.fs, page);
         },
         [&](int64_t page, PageInFlight& item) { CopyAndRead(state, read, ahead, page, item); },
         [&](int64_t page, PageInFlight& item) {
           at = page;
-          if (!item.copy.written_whole() || !item.parsed) throw TrialEnded();
-          item.copy.Release();
+          if (!item.whole || !item.parsed) throw TrialEnded();
           state.op.HoldDefaults(true);
           parse::CommitPage(state.areas, item.records);
           state.op.HoldDefaults(false);
