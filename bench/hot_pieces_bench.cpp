@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "intake/normalise.h"
@@ -58,7 +59,10 @@ void BM_StringOperationsOnALongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_StringOperationsOnALongLine);
 
-void BM_CitedPatentRecordWrites(benchmark::State& state) {
+// Runs body(areas) with the tables of the parsing phase set up in a
+// scratch folder, patref current, and closes them after.
+template <class Body>
+void WithPatref(benchmark::State& state, const Body& body) {
   bench::ScratchFolder folder;
   if (!folder.ok()) {
     state.SkipWithError("mkdtemp");
@@ -68,10 +72,15 @@ void BM_CitedPatentRecordWrites(benchmark::State& state) {
   text::Settings settings;
   bench::QuietOperator op;
   text::TextFiles files(*fs);
-  {
-    table::WorkAreas areas(*fs, settings, op);
-    schema::SetUpTables(areas, files);
-    areas.DBSELECTAREA(3);  // patref
+  table::WorkAreas areas(*fs, settings, op);
+  schema::SetUpTables(areas, files);
+  areas.DBSELECTAREA(3);  // patref
+  body(areas);
+  areas.DBCLOSEALL();
+}
+
+void BM_CitedPatentRecordWrites(benchmark::State& state) {
+  WithPatref(state, [&](table::WorkAreas& areas) {
     int64_t refnr = 1;
     for (auto _ : state) {
       areas.DBAPPEND();
@@ -82,10 +91,42 @@ void BM_CitedPatentRecordWrites(benchmark::State& state) {
       areas.Store("DATE", "Jan., 1980");
       areas.Store("NAME", "Able et al.");
     }
-    areas.DBCLOSEALL();
-  }
+  });
 }
 BENCHMARK(BM_CitedPatentRecordWrites);
+
+// The committing thread's part of a page's 36 cited patents (the generated
+// corpus's mean): each record made whole and appended (Arg 0), or the
+// rows made ahead, as the workers make them, only appended (Arg 1).
+void BM_CitedPatentsOfAPageCommitted(benchmark::State& state) {
+  constexpr int kCited = 36;
+  WithPatref(state, [&](table::WorkAreas& areas) {
+    const auto with_values = [](int i, const auto& use) {
+      use({{"NR", "n12345"},
+           {"US", "Y"},
+           {"REFNR", text::Number(i + 1)},
+           {"PATNR", "4000001"},
+           {"DATE", "Jan., 1980"},
+           {"NAME", "Able et al."}});
+    };
+    const table::RowMaker maker = areas.MakerOfCurrent();
+    std::vector<std::string> rows(kCited);
+    for (int i = 0; i < kCited; ++i) {
+      with_values(i, [&](std::initializer_list<table::FieldValue> v) { maker.Make(v, &rows[i]); });
+    }
+    for (auto _ : state) {
+      if (state.range(0) == 1) {
+        areas.AppendMade(maker, rows);
+        continue;
+      }
+      for (int i = 0; i < kCited; ++i) {
+        with_values(i, [&](std::initializer_list<table::FieldValue> v) { areas.AppendRecord(v); });
+      }
+    }
+    state.SetItemsProcessed(state.iterations() * kCited);
+  });
+}
+BENCHMARK(BM_CitedPatentsOfAPageCommitted)->Arg(0)->Arg(1);
 
 // The page loop's index upkeep: one ti record a page, nr built again
 // and the page's record sought, for every page.

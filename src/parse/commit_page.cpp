@@ -79,15 +79,29 @@ void CommitFilingFields(table::WorkAreas& areas, const PageRecords& page) {
   StoreIfPresent(areas, "FIELDS", ti.fields);
 }
 
-void CommitReferences(table::WorkAreas& areas, const PageRecords& page) {
+// Hands the values of a cited patent's patref row to `use`.
+template <class Use>
+void WithPatrefValues(const PageRecords& page, const PatentDocumentRecord& document,
+                      const Use& use) {
+  use({{"NR", page.key},
+       {"US", document.us},
+       {"REFNR", document.refnr},
+       {"PATNR", document.patnr},
+       {"DATE", document.date},
+       {"NAME", document.name}});
+}
+
+void CommitReferences(table::WorkAreas& areas, const PageRecords& page, const RowLayouts* layouts,
+                      const MadeRows* rows) {
   areas.DBSELECTAREA(Area::kPatref);
-  for (const PatentDocumentRecord& document : page.patent_documents) {
-    areas.AppendRecord({{"NR", page.key},
-                        {"US", document.us},
-                        {"REFNR", document.refnr},
-                        {"PATNR", document.patnr},
-                        {"DATE", document.date},
-                        {"NAME", document.name}});
+  const bool appended =
+      layouts && rows && rows->made && areas.AppendMade(layouts->patref, rows->patref);
+  if (!appended) {
+    for (const PatentDocumentRecord& document : page.patent_documents) {
+      WithPatrefValues(page, document, [&](std::initializer_list<table::FieldValue> values) {
+        areas.AppendRecord(values);
+      });
+    }
   }
   areas.DBSELECTAREA(Area::kLitref);
   for (const OtherReferenceRecord& reference : page.other_references) {
@@ -98,12 +112,33 @@ void CommitReferences(table::WorkAreas& areas, const PageRecords& page) {
 
 }  // namespace
 
-void CommitPage(table::WorkAreas& areas, const PageRecords& page) {
+RowLayouts TakeRowLayouts(table::WorkAreas& areas) {
+  const int current = areas.current_area();
+  RowLayouts layouts;
+  areas.DBSELECTAREA(Area::kPatref);
+  layouts.patref = areas.MakerOfCurrent();
+  areas.DBSELECTAREA(current);
+  return layouts;
+}
+
+void MakeRows(const RowLayouts& layouts, const PageRecords& page, MadeRows* rows) {
+  rows->made = true;
+  rows->patref.resize(page.patent_documents.size());
+  for (size_t i = 0; i < page.patent_documents.size() && rows->made; ++i) {
+    WithPatrefValues(page, page.patent_documents[i],
+                     [&](std::initializer_list<table::FieldValue> values) {
+                       rows->made = layouts.patref.Make(values, &rows->patref[i]);
+                     });
+  }
+}
+
+void CommitPage(table::WorkAreas& areas, const PageRecords& page, const RowLayouts* layouts,
+                const MadeRows* rows) {
   CommitHeader(areas, page);
   CommitPeople(areas, page, page.inventors, Area::kInv, "INV", "INVNR", "NRINV", page.ti.nrinv);
   CommitPeople(areas, page, page.assignees, Area::kAss, "ASS", "ASSNR", "NRASS", page.ti.nrass);
   CommitFilingFields(areas, page);
-  CommitReferences(areas, page);
+  CommitReferences(areas, page, layouts, rows);
   areas.DBSELECTAREA(Area::kTi);
   StoreIfPresent(areas, "PRIMEX", page.ti.primex);
   StoreIfPresent(areas, "ASSEX", page.ti.assex);

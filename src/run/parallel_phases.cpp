@@ -146,6 +146,7 @@ struct ParsedPage {
   text::Status open_failure;         // why it could not be opened, if it could not
   bool parsed = false;
   parse::PageRecords records;
+  parse::MadeRows rows;  // made by its worker when it parsed the page
 };
 
 }  // namespace
@@ -177,6 +178,7 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
     return parse::PageLoop(state.areas, state.files, state.fs, state.op, read, step);
   }
   state.areas.DBSELECTAREA(schema::Area::kData);
+  const parse::RowLayouts layouts = parse::TakeRowLayouts(state.areas);
   return first - 1 +
          RunInOrder<ParsedPage>(
              Workers(state.jobs), PagesInFlight(state.jobs), first,
@@ -184,7 +186,7 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
                item.parsed = false;
                return state.files.FILE(parse::PageFileName(page));
              },
-             [&state, read](int64_t page, ParsedPage& item) {
+             [&state, &layouts, read](int64_t page, ParsedPage& item) {
                // Opening and reading the copy touch nothing shared; a copy that
                // could not be opened waits for the operator, on the committing
                // thread.
@@ -192,6 +194,7 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
                if (!item.file) return;
                try {
                  item.records = read(parse::ReadOpenFile(*item.file), parse::PageKey(page));
+                 parse::MakeRows(layouts, item.records, &item.rows);
                } catch (const std::bad_alloc&) {
                  throw PageOutOfMemory(parse::PageFileName(page));
                }
@@ -204,10 +207,11 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
                  item.file = parse::AskAndReopen(state.fs, state.op, name, item.open_failure);
                  item.records = read(item.file ? parse::ReadOpenFile(*item.file) : std::string(),
                                      parse::PageKey(page));
+                 item.rows.made = false;
                }
                if (item.file) item.file->Close();
                item.file.reset();
-               parse::CommitPage(state.areas, item.records);
+               parse::CommitPage(state.areas, item.records, &layouts, &item.rows);
                // The records stay in the slot until the worker that takes it next
                // reads its page over them: the thousands of small blocks they hold
                // are freed there, not on this thread, which the commits keep busy.
@@ -223,6 +227,7 @@ struct PageInFlight {
   bool whole = false;  // its copy was written whole
   bool parsed = false;
   parse::PageRecords records;
+  parse::MadeRows rows;
 };
 
 void SafePoint(RunState& state) {
@@ -242,8 +247,8 @@ int64_t OneAfterTheOther(RunState& state, int64_t first) {
 // A worker's part of a page in the one pass: its copy written ahead, then
 // read back, as the page loop reads it, so that a copy that cannot be
 // opened is met as there, and parsed.
-void CopyAndRead(RunState& state, parse::PageReader read, WritingAhead& ahead, int64_t page,
-                 PageInFlight& item) {
+void CopyAndRead(RunState& state, parse::PageReader read, const parse::RowLayouts& layouts,
+                 WritingAhead& ahead, int64_t page, PageInFlight& item) {
   CopyAhead(state, page, item.copy, ahead);
   item.whole = item.copy.written_whole();
   // The page's bytes and its converted text are not needed again: a copy
@@ -257,6 +262,7 @@ void CopyAndRead(RunState& state, parse::PageReader read, WritingAhead& ahead, i
   if (!file) return;
   try {
     item.records = read(parse::ReadOpenFile(*file), parse::PageKey(page));
+    parse::MakeRows(layouts, item.records, &item.rows);
   } catch (const std::bad_alloc&) {
     return;  // met again, at its place, when the pages are read again
   }
@@ -342,18 +348,21 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
     schema::SetUpTables(state.areas, state.files);
     if (pass.failed()) throw TrialEnded();
     state.areas.DBSELECTAREA(schema::Area::kData);
+    const parse::RowLayouts layouts = parse::TakeRowLayouts(state.areas);
     const int64_t pages = RunInOrder<PageInFlight>(
         Workers(state.jobs), PagesInFlight(state.jobs), 1,
         [&](int64_t page, PageInFlight& item) {
           item.whole = item.parsed = false;
           return item.copy.Find(state.fs, page);
         },
-        [&](int64_t page, PageInFlight& item) { CopyAndRead(state, read, ahead, page, item); },
+        [&](int64_t page, PageInFlight& item) {
+          CopyAndRead(state, read, layouts, ahead, page, item);
+        },
         [&](int64_t page, PageInFlight& item) {
           at = page;
           if (!item.whole || !item.parsed) throw TrialEnded();
           state.op.HoldDefaults(true);
-          parse::CommitPage(state.areas, item.records);
+          parse::CommitPage(state.areas, item.records, &layouts, &item.rows);
           state.op.HoldDefaults(false);
           if (pass.failed()) throw TrialEnded();
           if (step) step(page);

@@ -5,6 +5,7 @@
 
 #include "table/dbf_format.h"
 #include "table/little_endian.h"
+#include "table/row_maker.h"
 #include "text/ascii.h"
 #include "text/file_names.h"
 
@@ -187,16 +188,7 @@ text::Status TableFile::Open(text::FileSystem& fs, std::string_view name,
   return text::Status::Ok();
 }
 
-const FieldDef* TableFile::Field(std::string_view name) const {
-  // Callers name fields as they are stored, in upper case, nearly always.
-  for (const FieldDef& field : fields_) {
-    if (field.name == name) return &field;
-  }
-  for (const FieldDef& field : fields_) {
-    if (text::EqualsIgnoringCase(field.name, name)) return &field;
-  }
-  return nullptr;
-}
+const FieldDef* TableFile::Field(std::string_view name) const { return FindField(fields_, name); }
 
 RecordCache& TableFile::cache() {
   if (!cache_) {

@@ -213,34 +213,41 @@ void WorkAreas::AppendRecord(std::initializer_list<FieldValue> values) {
 // DBAPPEND and the stores would leave it: the same bytes, the record
 // current and appended, its index entries made when it is written back.
 bool WorkAreas::AppendWhole(std::initializer_list<FieldValue> values) {
+  const TableFile* table = area().table();
+  if (!table) return false;
+  if (!MakeRecord(table->fields(), table->record_length(), values, &append_buffer_)) return false;
+  AppendWholeRow(append_buffer_);
+  return true;
+}
+
+void WorkAreas::AppendWholeRow(std::string_view row) {
   WorkArea& current = area();
   TableFile* table = current.table();
-  if (!table) return false;
-  std::string& record = append_buffer_;
-  record.assign(table->record_length(), ' ');
-  record[0] = dbf::kLiveFlag;
-  for (const FieldValue& v : values) {
-    const FieldDef* field = table->Field(v.field);
-    if (!field || field->type == dbf::kTypeMemo) return false;
-    const bool numeric = field->type == dbf::kTypeNumeric;
-    if (const auto* text = std::get_if<std::string_view>(&v.value)) {
-      if (numeric) return false;
-      const size_t n = std::min<size_t>(text->size(), field->width);
-      std::memcpy(record.data() + field->offset, text->data(), n);
-      std::memset(record.data() + field->offset + n, ' ', field->width - n);
-    } else {
-      if (!numeric) return false;
-      bool fits = true;
-      const std::string stored =
-          EncodeNumber(std::get<text::Number>(v.value), field->width, field->decimals, &fits);
-      if (!fits) return false;
-      record.replace(field->offset, field->width, stored);
-    }
-  }
   current.Flush();
-  table->AppendRow(record);
+  table->AppendRow(row);
   current.cursor().GoTo(table->count());
   current.MarkAppended();
+}
+
+RowMaker WorkAreas::MakerOfCurrent() const {
+  const TableFile* table = area().table();
+  if (!table) return RowMaker();
+  return RowMaker(table->fields(), table->record_length());
+}
+
+bool WorkAreas::AppendMade(const RowMaker& maker, const std::vector<std::string>& rows) {
+  const TableFile* table = area().table();
+  if (!table || maker.record_length() != table->record_length()) return false;
+  const std::vector<FieldDef>& fields = table->fields();
+  const std::vector<FieldDef>& made_for = maker.fields();
+  const auto same = [](const FieldDef& a, const FieldDef& b) {
+    return a.name == b.name && a.type == b.type && a.width == b.width && a.decimals == b.decimals &&
+           a.offset == b.offset;
+  };
+  if (!std::equal(fields.begin(), fields.end(), made_for.begin(), made_for.end(), same)) {
+    return false;
+  }
+  for (const std::string& row : rows) AppendWholeRow(row);
   return true;
 }
 

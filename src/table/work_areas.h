@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "table/field_codec.h"
+#include "table/row_maker.h"
 #include "table/table_file.h"
 #include "text/file_system.h"
 #include "text/number.h"
@@ -43,12 +44,6 @@
 namespace patdb::table {
 
 class WorkArea;
-
-// One field and the value it receives, for WorkAreas::AppendRecord.
-struct FieldValue {
-  std::string_view field;
-  std::variant<std::string_view, text::Number> value;
-};
 
 class WorkAreas {
  public:
@@ -99,6 +94,13 @@ class WorkAreas {
   // number too wide) or writes a memo, the calls themselves are made, so
   // that errors come as and where they always did.
   void AppendRecord(std::initializer_list<FieldValue> values);
+  // The layout of the current table, for records made elsewhere (a maker
+  // of nothing when the area holds no table).
+  RowMaker MakerOfCurrent() const;
+  // Appends each row, as AppendRecord appends a record made whole, when
+  // the current table still has the maker's layout; else appends nothing
+  // and gives false.
+  bool AppendMade(const RowMaker& maker, const std::vector<std::string>& rows);
   // The fields of the current table (none when the area is empty).
   std::vector<FieldDef> Fields() const;
   bool HasField(std::string_view name) const;
@@ -172,6 +174,8 @@ class WorkAreas {
   // The record AppendRecord makes in one piece, or false where a value
   // needs the calls (nothing changed then).
   bool AppendWhole(std::initializer_list<FieldValue> values);
+  // Appends a whole record to the current table and makes it current.
+  void AppendWholeRow(std::string_view row);
 
   std::string import_buffer_;
   std::string append_buffer_;  // the record being made by AppendWhole

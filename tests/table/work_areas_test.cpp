@@ -212,28 +212,43 @@ TEST_F(Areas, AppendRecordIsAppendThenStores) {
       {"a memo", {{"K", "y"}, {"M", "memo text"}}},
       {"one value", {{"N", text::Number(7)}}},
   };
-  auto table = [&](const char* name, bool whole) {
+  // The values of a case, as the list the calls take.
+  auto with_list = [](const Case& c, const auto& use) {
+    std::vector<FieldValue> list;
+    for (const auto& [field, value] : c.values) list.push_back({field, value});
+    switch (list.size()) {
+      case 1:
+        return use({list[0]});
+      case 2:
+        return use({list[0], list[1]});
+      default:
+        return use({list[0], list[1], list[2]});
+    }
+  };
+  enum class Way { kStores, kWhole, kMadeElsewhere };
+  std::vector<std::string> refused;  // the cases a maker leaves to AppendRecord
+  auto table = [&](const char* name, Way way) {
     files_.FERASE("temp.dbf");
     areas_.DBCREATE("temp");
     schema::AppendDescriptorRows(
         areas_, {{"k", "c", 10, std::nullopt}, {"n", "n", 5, 2}, {"m", "m", 10, std::nullopt}});
     areas_.DBCREATE(name, "temp");
     areas_.DBCREATEINDEX(name, "K");
+    // Made from a copy of the layout, as another thread makes rows, and
+    // appended as they are; what it refuses goes the usual way.
+    const RowMaker maker = areas_.MakerOfCurrent();
     for (const Case& c : cases) {
-      if (whole) {
-        // The values of a case, as the list the call takes.
-        std::vector<FieldValue> list;
-        for (const auto& [field, value] : c.values) list.push_back({field, value});
-        switch (list.size()) {
-          case 1:
-            areas_.AppendRecord({list[0]});
-            break;
-          case 2:
-            areas_.AppendRecord({list[0], list[1]});
-            break;
-          default:
-            areas_.AppendRecord({list[0], list[1], list[2]});
+      if (way == Way::kMadeElsewhere) {
+        std::string row;
+        if (with_list(c,
+                      [&](std::initializer_list<FieldValue> v) { return maker.Make(v, &row); })) {
+          EXPECT_TRUE(areas_.AppendMade(maker, {row}));
+        } else {
+          refused.push_back(c.what);
+          with_list(c, [&](std::initializer_list<FieldValue> v) { areas_.AppendRecord(v); });
         }
+      } else if (way == Way::kWhole) {
+        with_list(c, [&](std::initializer_list<FieldValue> v) { areas_.AppendRecord(v); });
       } else {
         areas_.DBAPPEND();
         for (const auto& [field, value] : c.values) {
@@ -247,14 +262,40 @@ TEST_F(Areas, AppendRecordIsAppendThenStores) {
     op_.errors.clear();
     return errors;
   };
-  const std::vector<std::string> by_stores = table("stores", false);
-  const std::vector<std::string> whole = table("whole", true);
-  EXPECT_EQ(whole, by_stores);
+  const std::vector<std::string> by_stores = table("stores", Way::kStores);
   ASSERT_EQ(by_stores.size(), 1u);
   EXPECT_EQ(by_stores[0], "Error STORE/103  Data width error: N");
-  EXPECT_EQ(ReadFile("whole.dbf"), ReadFile("stores.dbf"));
-  EXPECT_EQ(ReadFile("whole.dbt"), ReadFile("stores.dbt"));
-  EXPECT_EQ(ReadFile("whole.ntx"), ReadFile("stores.ntx"));
+  for (const char* name : {"whole", "made"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(table(name, name[0] == 'w' ? Way::kWhole : Way::kMadeElsewhere), by_stores);
+    const std::string base(name);
+    EXPECT_EQ(ReadFile(base + ".dbf"), ReadFile("stores.dbf"));
+    EXPECT_EQ(ReadFile(base + ".dbt"), ReadFile("stores.dbt"));
+    EXPECT_EQ(ReadFile(base + ".ntx"), ReadFile("stores.ntx"));
+  }
+  EXPECT_EQ(refused, (std::vector<std::string>{"a number too wide", "a memo"}));
+}
+
+// Rows made for one layout are not appended to a table of another.
+TEST_F(Areas, RowsMadeForAnotherLayoutAreNotAppended) {
+  auto create = [&](const char* name, int width) {
+    files_.FERASE("temp.dbf");
+    areas_.DBCREATE("temp");
+    schema::AppendDescriptorRows(areas_, {{"k", "c", width, std::nullopt}});
+    areas_.DBCREATE(name, "temp");
+  };
+  create("a", 10);
+  const RowMaker of_a = areas_.MakerOfCurrent();
+  std::string row;
+  ASSERT_TRUE(of_a.Make({{"K", "x"}}, &row));
+  EXPECT_TRUE(areas_.AppendMade(of_a, {row, row}));
+  EXPECT_EQ(areas_.RECCOUNT(), 2u);
+  create("b", 12);
+  EXPECT_FALSE(areas_.AppendMade(of_a, {row}));
+  EXPECT_EQ(areas_.RECCOUNT(), 0u);
+  EXPECT_FALSE(RowMaker().Make({{"K", "x"}}, &row));  // a maker of no table
+  areas_.DBSELECTAREA(200);                           // an empty area
+  EXPECT_FALSE(areas_.AppendMade(of_a, {row}));
 }
 
 TEST_F(Areas, ACreateErrorOffersRetry) {
