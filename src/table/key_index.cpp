@@ -301,19 +301,41 @@ void KeyIndex::IndexRecnos() {
 KeyIndex KeyIndex::Build(std::string key_text, uint16_t key_width, bool unique,
                          const std::vector<std::string>& keys) {
   KeyIndex index(std::move(key_text), key_width, unique);
-  std::vector<Entry> sorted;
-  sorted.reserve(keys.size());
+  // The records are sorted as small numbers, their keys' prefixes and
+  // their places, with the keys side by side in one block, read only
+  // where two prefixes are equal: moving whole entries about, and
+  // reaching keys all over memory, took most of a build.  Equal prefixes
+  // mean equal first bytes, so those compare from the ninth byte on.
+  // Equal keys stay in record order, the order of their places.
+  const size_t width = key_width;
+  std::string block(keys.size() * width, ' ');
+  struct Sortable {
+    uint64_t prefix;
+    uint32_t place;
+  };
+  std::vector<Sortable> order;
+  order.reserve(keys.size());
   for (size_t i = 0; i < keys.size(); ++i) {
-    sorted.push_back({AtWidth(keys[i], key_width), i, static_cast<uint32_t>(i + 1)});
+    char* at = block.data() + i * width;
+    std::memcpy(at, keys[i].data(), std::min(keys[i].size(), width));
+    order.push_back({PrefixOf(std::string_view(at, width)), static_cast<uint32_t>(i)});
   }
-  std::sort(sorted.begin(), sorted.end(), Order());
-  for (Entry& entry : sorted) {
-    // Equal keys are in record order now, so the first of a run is the one
-    // a unique index keeps.
-    if (unique && !index.entries_.empty() && std::prev(index.entries_.end())->key == entry.key) {
+  const size_t skip = std::min<size_t>(width, sizeof(uint64_t));
+  const char* const base = block.data();
+  std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int c =
+        std::memcmp(base + a.place * width + skip, base + b.place * width + skip, width - skip);
+    return c != 0 ? c < 0 : a.place < b.place;
+  });
+  for (const Sortable& item : order) {
+    const std::string_view key(base + item.place * width, width);
+    // The first of a run of equal keys is the one a unique index keeps.
+    if (unique && !index.entries_.empty() && std::prev(index.entries_.end())->key == key) {
       continue;
     }
-    index.entries_.insert(index.entries_.end(), std::move(entry));
+    index.entries_.insert(index.entries_.end(),
+                          Entry{std::string(key), item.place, item.place + 1});
   }
   index.next_seq_ = keys.size();
   index.IndexRecnos();

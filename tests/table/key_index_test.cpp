@@ -52,10 +52,17 @@ TEST(KeyIndexOrder, KeysInUnsignedByteOrder) {
       {"upper case before lower case", {"aachen", "Zug", "zurich"}, {2, 1, 3}},
       {"bytes above 0x7F after ASCII", {"\xE9vian", "zug", "Zug"}, {3, 2, 1}},
       {"blank below digits and letters", {"a1", "a ", "aa"}, {2, 1, 3}},
+      // Keys longer than the eight bytes a build sorts by first.
+      {"alike in the first eight bytes, then not",
+       {"SAN JOSE CA", "SAN JOSE\xE9", "SAN JOSE", "SAN JOSE CA", "SAN JOSEB"},
+       {3, 1, 4, 5, 2}},
+      {"bytes past the key width do not count",
+       {"SAN JOSE CA, US", "SAN JOSE CA", "SAN JOSE C"},
+       {3, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Recnos(KeyIndex::Build("k", 8, false, c.keys)), c.order);
+    EXPECT_EQ(Recnos(KeyIndex::Build("k", c.keys[0].size() > 8 ? 11 : 8, false, c.keys)), c.order);
   }
 }
 
