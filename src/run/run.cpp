@@ -13,7 +13,6 @@
 
 #include "report/reports.h"
 #include "run/parallel_phases.h"
-#include "schema/layouts.h"
 #include "text/staged_folder.h"
 #include "text/strings.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <variant>
 
 #include "table/dbf_format.h"
 #include "table/descriptor_table.h"
