@@ -21,6 +21,17 @@ std::string PageFileName(int64_t page_number) { return "r" + Digits(page_number)
 
 std::string PageKey(int64_t page_number) { return "n" + Digits(page_number); }
 
+bool IsPageFileName(std::string_view name) {
+  constexpr std::string_view kHead = "r", kTail = ".txt";
+  if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) ||
+      !name.ends_with(kTail)) {
+    return false;
+  }
+  const std::string_view digits =
+      name.substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+  return digits[0] != '0' && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 std::unique_ptr<text::File> AskAndReopen(text::FileSystem& fs, text::Operator& op,
                                          std::string_view name, text::Status failed) {
   for (;;) {

@@ -14,6 +14,8 @@ namespace patdb::parse {
 // "r<k>.txt" and "n<k>": the copy's file name and the page key of page k.
 std::string PageFileName(int64_t page_number);
 std::string PageKey(int64_t page_number);
+// True for a name PageFileName gives.
+bool IsPageFileName(std::string_view name);
 
 // The bytes of the file.  A file that cannot be opened is an open error
 // for the operator (Quit, Retry or Default; after Default the page is

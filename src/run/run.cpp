@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "parse/page_text.h"
 #include "report/reports.h"
 #include "run/parallel_phases.h"
 #include "text/staged_folder.h"
@@ -153,6 +154,9 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     state.any_layout = setup.any_layout;
     state.jobs = setup.jobs;
     state.progress = setup.progress;
+    // No phase after the page loop writes a page copy again, so the commit
+    // need not wait to put them in place.
+    state.pages_read = [&folder] { folder.PlaceAhead(parse::IsPageFileName); };
     try {
       status = MAIN(state, errors);
     } catch (const text::QuitRun& quit) {
@@ -219,6 +223,7 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
   try {
     const int64_t pages = PagePhases(state);
     SafePoint(state);
+    if (state.pages_read) state.pages_read();
     if (pages == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.

@@ -47,6 +47,9 @@ struct RunState {
   bool any_layout = false;
   // Called between the steps of the run; throws text::QuitRun to stop it.
   std::function<void()> safe_point;
+  // Called once the pages are read, when the page copies are written for
+  // good; none when unset.
+  std::function<void()> pages_read;
   // How many threads read pages at once; 1 reads them one after the other.
   // The outputs are the same for any number.
   unsigned jobs = 1;

@@ -26,6 +26,11 @@ constexpr const char* kRecord = ".commit";
 constexpr const char* kRecordDraft = ".commit.new";
 constexpr std::string_view kRecordHead = "patdb commit\n";
 constexpr std::string_view kRecordEnd = "end\n";
+// The record of the files placed ahead of the commit, written before the
+// first of them is moved: one line "place INODE NAME" a file.
+constexpr const char* kPlacedRecord = ".placed";
+constexpr const char* kPlacedDraft = ".placed.new";
+constexpr std::string_view kPlacedHead = "patdb placed\n";
 
 // A name the run may stage: one plain entry of the folder.
 bool IsPlainName(std::string_view name) {
@@ -55,11 +60,12 @@ std::string Encode(const Record& record) {
   return text;
 }
 
-// The commit record of a staging folder; nullopt when there is none (or
-// only a draft, which never counted).  A record that does not read as one
-// is an error: it was complete when it was put there.
-std::optional<Record> ReadRecord(int staging, Status* status) {
-  int fd = ::openat(staging, kRecord, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// The lines of a record between its head and its end; nullopt when there
+// is none (or only a draft, which never counted).  A record that does not
+// read as one is an error: it was complete when it was put under its name.
+std::optional<std::vector<std::string>> ReadRecordLines(int staging, const char* name,
+                                                        std::string_view head, Status* status) {
+  int fd = ::openat(staging, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     if (errno != ENOENT) *status = SystemError("read the commit record", errno);
     return std::nullopt;
@@ -72,29 +78,75 @@ std::optional<Record> ReadRecord(int staging, Status* status) {
     text.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
-  Record record;
-  bool whole = text.rfind(kRecordHead, 0) == 0;
-  size_t at = kRecordHead.size();
+  std::vector<std::string> lines;
+  bool whole = text.rfind(head, 0) == 0;
+  size_t at = head.size();
   while (whole && at < text.size()) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) break;
     std::string line = text.substr(at, end - at);
     at = end + 1;
     if (line + "\n" == kRecordEnd) {
-      if (at == text.size()) return record;
+      if (at == text.size()) return lines;
       break;
     }
+    lines.push_back(std::move(line));
+  }
+  *status = Status::Corruption("the commit record of an interrupted run is damaged");
+  return std::nullopt;
+}
+
+// The commit record of a staging folder, as ReadRecordLines.
+std::optional<Record> ReadRecord(int staging, Status* status) {
+  std::optional<std::vector<std::string>> lines =
+      ReadRecordLines(staging, kRecord, kRecordHead, status);
+  if (!lines) return std::nullopt;
+  Record record;
+  for (const std::string& line : *lines) {
     std::string name = line.substr(line.find(' ') + 1);
     if (line.rfind("rename ", 0) == 0 && IsPlainName(name)) {
       record.renames.push_back(name);
     } else if (line.rfind("remove ", 0) == 0 && IsPlainName(name)) {
       record.removes.push_back(name);
     } else {
-      break;
+      *status = Status::Corruption("the commit record of an interrupted run is damaged");
+      return std::nullopt;
     }
   }
-  *status = Status::Corruption("the commit record of an interrupted run is damaged");
-  return std::nullopt;
+  return record;
+}
+
+// Writes a record whole under its name: first under the draft's name,
+// forced to disk, then renamed, and the rename forced too.
+Status WriteRecord(int staging, const char* draft, const char* name, const std::string& text) {
+  int fd = ::openat(staging, draft, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return SystemError("write the commit record", errno);
+  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                 ::fsync(fd) == 0;
+  int error = errno;
+  ::close(fd);
+  if (!written) return SystemError("write the commit record", error);
+  if (::renameat(staging, draft, staging, name) != 0 || ::fsync(staging) != 0) {
+    return SystemError("write the commit record", errno);
+  }
+  return Status::Ok();
+}
+
+// Calls work(i) for every i below count, on up to `threads` threads at
+// once.
+void ForEachIndex(size_t count, unsigned threads, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;) work(i);
+  };
+  // A thread is worth its start for some hundred names.
+  constexpr size_t kNamesPerThread = 256;
+  const size_t helpers_wanted =
+      std::clamp<size_t>(count / kNamesPerThread, 1, std::max(threads, 1u));
+  std::vector<std::thread> helpers;
+  for (size_t i = 1; i < helpers_wanted; ++i) helpers.emplace_back(worker);
+  worker();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 // Calls work(name) for every name, on up to `threads` threads at once;
@@ -103,19 +155,61 @@ std::optional<Record> ReadRecord(int staging, Status* status) {
 Status ForEachName(const std::vector<std::string>& names, unsigned threads,
                    const std::function<Status(const std::string&)>& work) {
   std::vector<Status> results(names.size());
-  std::atomic<size_t> next{0};
-  auto worker = [&] {
-    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < names.size();) {
-      results[i] = work(names[i]);
+  ForEachIndex(names.size(), threads, [&](size_t i) { results[i] = work(names[i]); });
+  for (Status& result : results) {
+    if (!result.ok()) return result;
+  }
+  return Status::Ok();
+}
+
+std::string EncodePlaced(const std::vector<PlacedFile>& files) {
+  std::string text(kPlacedHead);
+  for (const PlacedFile& file : files) {
+    text += "place " + std::to_string(file.inode) + " " + file.name + "\n";
+  }
+  text += kRecordEnd;
+  return text;
+}
+
+// The record of the files placed ahead, as ReadRecordLines.
+std::optional<std::vector<PlacedFile>> ReadPlaced(int staging, Status* status) {
+  std::optional<std::vector<std::string>> lines =
+      ReadRecordLines(staging, kPlacedRecord, kPlacedHead, status);
+  if (!lines) return std::nullopt;
+  std::vector<PlacedFile> files;
+  for (const std::string& line : *lines) {
+    PlacedFile file;
+    size_t digits = line.rfind("place ", 0) == 0 ? 6 : line.size();
+    size_t end = digits;
+    while (end < line.size() && line[end] >= '0' && line[end] <= '9') {
+      file.inode = file.inode * 10 + static_cast<uint64_t>(line[end++] - '0');
     }
-  };
-  // A thread is worth its start for some hundred names.
-  constexpr size_t kNamesPerThread = 256;
-  const size_t count = std::clamp<size_t>(names.size() / kNamesPerThread, 1, std::max(threads, 1u));
-  std::vector<std::thread> helpers;
-  for (size_t i = 1; i < count; ++i) helpers.emplace_back(worker);
-  worker();
-  for (std::thread& helper : helpers) helper.join();
+    file.name = end < line.size() && line[end] == ' ' ? line.substr(end + 1) : "";
+    if (end == digits || !IsPlainName(file.name)) {
+      *status = Status::Corruption("the commit record of an interrupted run is damaged");
+      return std::nullopt;
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+// Removes the files placed ahead from the folder: each name that still
+// holds the placed file.  A name that holds another file (made by someone
+// else after a placing that did not happen) is left alone.
+Status RemovePlaced(int folder, const std::vector<PlacedFile>& files, unsigned threads) {
+  std::vector<Status> results(files.size());
+  ForEachIndex(files.size(), threads, [&](size_t i) {
+    struct stat st;
+    const std::string& name = files[i].name;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<uint64_t>(st.st_ino) != files[i].inode) {
+      return;
+    }
+    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+      results[i] = SystemError("remove " + name, errno);
+    }
+  });
   for (Status& result : results) {
     if (!result.ok()) return result;
   }
@@ -182,9 +276,16 @@ Status DropStaging(int folder, int staging) {
   std::vector<std::string> names;
   while (struct dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    if (name != "." && name != ".." && name != kRecord && name != kPlacedRecord) {
+      names.push_back(name);
+    }
   }
   ::closedir(dir);
+  // The records go last, that of the placed files before the commit's:
+  // a kill in between must not leave the placed files to be removed
+  // after their commit.
+  names.push_back(kPlacedRecord);
+  names.push_back(kRecord);
   for (const std::string& name : names) {
     if (::unlinkat(staging, name.c_str(), 0) != 0 && errno != ENOENT) {
       return SystemError("remove " + std::string(kStagingFolder) + "/" + name, errno);
@@ -215,6 +316,9 @@ Status Recover(int folder, unsigned threads, Recovery* recovery) {
     status = RollForward(folder, staging, *record, nullptr, threads);
     *recovery = Recovery::kRolledForward;
   } else if (status.ok()) {
+    if (std::optional<std::vector<PlacedFile>> placed = ReadPlaced(staging, &status)) {
+      status = RemovePlaced(folder, *placed, threads);
+    }
     *recovery = Recovery::kRolledBack;
   }
   if (status.ok()) status = DropStaging(folder, staging);
@@ -235,26 +339,37 @@ class StagedFolder::View final : public FileSystem {
 
   bool IsFile(std::string_view name) override {
     if (owner_.options_.safe_point) owner_.options_.safe_point();
-    FileSystem* holder = Holder(name);
+    FileSystem* holder = Holder(Find(name));
     return holder != nullptr && holder->IsFile(name);
   }
 
   std::unique_ptr<File> OpenRead(std::string_view name, Status* status) override {
-    FileSystem* holder = Holder(name);
+    const Where where = Find(name);
+    if (where == Where::kBusy) return Fail("open error", EBUSY, status);
+    FileSystem* holder = Holder(where);
     return holder ? holder->OpenRead(name, status) : Fail("open error", ENOENT, status);
   }
 
   // Only a file of the run's own is written: what the folder held before
   // the run stays as it was until the commit replaces it whole.
   std::unique_ptr<File> OpenReadWrite(std::string_view name, Status* status) override {
-    FileSystem* holder = Holder(name);
-    if (holder == staging_.get()) return holder->OpenReadWrite(name, status);
-    return Fail("open error", holder ? EACCES : ENOENT, status);
+    switch (Find(name)) {
+      case Where::kStaging:
+        return staging_->OpenReadWrite(name, status);
+      case Where::kFolder:
+        return Fail("open error", EACCES, status);
+      case Where::kBusy:
+        return Fail("open error", EBUSY, status);
+      case Where::kGone:
+        break;
+    }
+    return Fail("open error", ENOENT, status);
   }
 
   std::unique_ptr<File> Create(std::string_view name, Status* status) override {
     const std::string key(name);
     if (!IsPlainName(name)) return Fail("create error", EINVAL, status);
+    if (Contains(placing_, key)) return Fail("create error", EBUSY, status);
     EntryKind kind = owner_.Kind(name);
     if (kind == EntryKind::kDirectory) return Fail("create error", EISDIR, status);
     if (kind == EntryKind::kOther) return Fail("create error", EEXIST, status);
@@ -273,6 +388,7 @@ class StagedFolder::View final : public FileSystem {
   // taken only to look at and change the sets, not around the system calls.
   Status Remove(std::string_view name) override {
     const std::string key(name);
+    if (Contains(placing_, key)) return Status::IoError("erase error", EBUSY);
     bool removed = false;
     if (Contains(staged_, key)) {
       Status status = staging_->Remove(name);
@@ -298,14 +414,58 @@ class StagedFolder::View final : public FileSystem {
     return {{staged_.begin(), staged_.end()}, {erased_.begin(), erased_.end()}};
   }
 
+  // The staged names that `finished` picks, taken from the run: they are
+  // busy for it until GiveBack or EndPlacing.
+  std::vector<std::string> TakeForPlacing(const std::function<bool(std::string_view)>& finished) {
+    std::vector<std::string> names;
+    std::lock_guard<SpinLock> lock(mutex_);
+    for (auto name = staged_.begin(); name != staged_.end();) {
+      if (finished(*name)) {
+        names.push_back(*name);
+        placing_.insert(*name);
+        name = staged_.erase(name);
+      } else {
+        ++name;
+      }
+    }
+    return names;
+  }
+  // Names that are not to be placed go back to the staged files.
+  void GiveBack(const std::vector<std::string>& names) {
+    std::lock_guard<SpinLock> lock(mutex_);
+    for (const std::string& name : names) {
+      placing_.erase(name);
+      staged_.insert(name);
+    }
+  }
+  // The placing is over: the names placed are the folder's files for the
+  // run from now on, and the others staged files again.
+  void EndPlacing(const std::vector<PlacedFile>& placed) {
+    std::set<std::string, std::less<>> moved;
+    for (const PlacedFile& file : placed) moved.insert(file.name);
+    std::lock_guard<SpinLock> lock(mutex_);
+    for (const std::string& name : placing_) {
+      if (moved.count(name) == 0) staged_.insert(name);
+    }
+    placing_.clear();
+  }
+
  private:
   // Where the run finds the name: its own file in the staging folder, the
-  // folder's, or none (nullptr) when the run removed it.
-  FileSystem* Holder(std::string_view name) {
+  // folder's, none when the run removed it, or none for now while it is
+  // being placed.
+  enum class Where { kStaging, kFolder, kGone, kBusy };
+  Where Find(std::string_view name) {
     std::lock_guard<SpinLock> lock(mutex_);
-    if (staged_.count(name) > 0) return staging_.get();
-    if (erased_.count(name) > 0) return nullptr;
-    return folder_.get();
+    if (placing_.count(name) > 0) return Where::kBusy;
+    if (staged_.count(name) > 0) return Where::kStaging;
+    if (erased_.count(name) > 0) return Where::kGone;
+    return Where::kFolder;
+  }
+  FileSystem* Holder(Where where) {
+    if (where == Where::kStaging) return staging_.get();
+    if (where == Where::kFolder) return folder_.get();
+    return nullptr;
   }
   bool Contains(const std::set<std::string, std::less<>>& names, const std::string& name) {
     std::lock_guard<SpinLock> lock(mutex_);
@@ -320,7 +480,7 @@ class StagedFolder::View final : public FileSystem {
   StagedFolder& owner_;
   std::unique_ptr<FileSystem> folder_, staging_;
   SpinLock mutex_;
-  std::set<std::string, std::less<>> staged_, erased_;
+  std::set<std::string, std::less<>> staged_, erased_, placing_;
 };
 
 std::unique_ptr<StagedFolder> StagedFolder::Open(Options options, Failure* failure,
@@ -428,6 +588,7 @@ bool CommitPending() {
 
 Status StagedFolder::Commit() {
   if (finished_) return Status::IoError("commit", EBADF);
+  EndPlacing();
   const auto& step = options_.commit_step;
   Record record = view_->Pending();
   // What would stop a rename half-way is found before anything changes.
@@ -439,18 +600,8 @@ Status StagedFolder::Commit() {
   // run on an ordinary disk.  The record counts once it is under its
   // name, whole.
   if (step) step("record");
-  const std::string text = Encode(record);
-  int fd =
-      ::openat(staging_, kRecordDraft, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return SystemError("write the commit record", errno);
-  bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                 ::fsync(fd) == 0;
-  int error = errno;
-  ::close(fd);
-  if (!written) return SystemError("write the commit record", error);
-  if (::renameat(staging_, kRecordDraft, staging_, kRecord) != 0 || ::fsync(staging_) != 0) {
-    return SystemError("write the commit record", errno);
-  }
+  Status written = WriteRecord(staging_, kRecordDraft, kRecord, Encode(record));
+  if (!written.ok()) return written;
   // From here on the staging folder is the record of a commit: it is
   // never dropped, but completed, by this run or by the next one.
   committing_ = true;
@@ -482,8 +633,73 @@ Status StagedFolder::CheckReplaceable(const std::vector<std::string>& renames,
 
 void StagedFolder::Discard() {
   if (finished_) return;
+  stop_placing_.store(true, std::memory_order_relaxed);
+  EndPlacing();
   finished_ = true;
-  if (!committing_) DropStaging(folder_, staging_);
+  if (committing_) return;
+  // Where a placed file cannot be removed, its record stays for the next
+  // Open to try again.
+  if (!RemovePlaced(folder_, placed_, options_.threads).ok()) return;
+  DropStaging(folder_, staging_);
+}
+
+void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
+  if (options_.threads < 2 || finished_ || placer_.joinable()) return;
+  placer_ = std::thread([this, finished = std::move(finished)] {
+    try {
+      Place(finished);
+    } catch (...) {
+      // Out of memory: what is not placed is left to the commit.
+    }
+  });
+}
+
+// The placing itself, on the placer's thread.  It renames only onto a free
+// name (RENAME_NOREPLACE): a file the folder holds, or one made there
+// meanwhile, is replaced by the commit alone.
+void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) {
+  const auto& step = options_.commit_step;
+  const std::vector<std::string> names = view_->TakeForPlacing(finished);
+  std::vector<uint64_t> inodes(names.size());
+  std::vector<char> name_free(names.size(), 0);
+  ForEachIndex(names.size(), options_.threads, [&](size_t i) {
+    struct stat st;
+    const char* name = names[i].c_str();
+    if (::fstatat(folder_, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return;
+    if (::fstatat(staging_, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+    inodes[i] = static_cast<uint64_t>(st.st_ino);
+    name_free[i] = 1;
+  });
+  std::vector<PlacedFile> chosen;
+  std::vector<std::string> taken;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (name_free[i] != 0) {
+      chosen.push_back({names[i], inodes[i]});
+    } else {
+      taken.push_back(names[i]);
+    }
+  }
+  view_->GiveBack(taken);
+  if (chosen.empty()) return;
+  placed_.reserve(chosen.size());  // no allocation between a rename and its note
+  if (step) step("place");
+  if (!WriteRecord(staging_, kPlacedDraft, kPlacedRecord, EncodePlaced(chosen)).ok()) return;
+  for (const PlacedFile& file : chosen) {
+    if (stop_placing_.load(std::memory_order_relaxed)) break;
+    if (step) step("place " + file.name);
+    const char* name = file.name.c_str();
+    if (::renameat2(staging_, name, folder_, name, RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) continue;  // made meanwhile: the commit replaces it
+      break;  // no such rename here, or no room: the commit puts the rest in place
+    }
+    placed_.push_back(file);
+  }
+}
+
+void StagedFolder::EndPlacing() {
+  if (!placer_.joinable()) return;
+  placer_.join();
+  view_->EndPlacing(placed_);
 }
 
 }  // namespace patdb::text

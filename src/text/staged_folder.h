@@ -14,18 +14,27 @@
 //             files over their names, removes the removed names, and
 //             drops the staging folder.
 //   Discard   drops the staging folder; the folder is as it was.
+//   PlaceAhead  puts files the run has finished with in place early, on
+//             a thread of its own, where their names are free in the
+//             folder, so that the commit has fewer left to rename.  Until
+//             the commit they are the run's own new files in the folder;
+//             Discard removes them again.
 //
 // A kill at any moment leaves a staging folder behind.  With a commit
 // record in it the next Open completes the commit (rolls it forward);
-// without one it drops the staged files (rolls back).  Either way it does
-// so before the next run writes anything.
+// without one it drops the staged files (rolls back), and removes the
+// files placed ahead, which a record of their own lists.  Either way it
+// does so before the next run writes anything.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -47,6 +56,13 @@ enum class EntryKind { kMissing, kFile, kLink, kDirectory, kOther };
 // How Open found the folder.
 enum class Recovery { kNone, kRolledForward, kRolledBack };
 
+// A file put in place ahead of the commit, by name and inode: its name is
+// removed again only while it still holds that file.
+struct PlacedFile {
+  std::string name;
+  uint64_t inode = 0;
+};
+
 class StagedFolder {
  public:
   struct Options {
@@ -58,8 +74,9 @@ class StagedFolder {
     // Threads that clear the names a commit replaces (at least one).
     unsigned threads = 1;
     // Called before each step of a commit with the step's name ("record",
-    // "remove NAME", "clear", "rename NAME", "done"), so that a test can stop the
-    // process there.
+    // "remove NAME", "clear", "rename NAME", "done"), and of placing ahead
+    // ("place", "place NAME", on the thread that places), so that a test
+    // can stop the process there.
     std::function<void(std::string_view)> commit_step;
   };
 
@@ -94,8 +111,17 @@ class StagedFolder {
   // complete; a failure before leaves the folder as it was.
   Status Commit();
   bool commit_begun() const { return committing_; }
-  // Drops what is staged (not a commit that has begun).
+  // Drops what is staged (not a commit that has begun), and the files
+  // placed ahead.
   void Discard();
+
+  // Starts to put in place the staged files that `finished` picks and
+  // whose names have no entry in the folder.  The run must not use those
+  // names again: the view refuses them (EBUSY) until Commit or Discard.
+  // A file that cannot be placed ahead is left to the commit.  With
+  // fewer than two threads it does nothing: such a run uses one thread.
+  // Once a run.
+  void PlaceAhead(std::function<bool(std::string_view)> finished);
 
  private:
   class View;
@@ -105,9 +131,17 @@ class StagedFolder {
   Status CheckReplaceable(const std::vector<std::string>& renames,
                           const std::vector<std::string>& removes) const;
 
+  void Place(const std::function<bool(std::string_view)>& finished);
+  // Waits for the thread that places files ahead, if any, and gives the
+  // names it did not place back to the staged files.
+  void EndPlacing();
+
   int folder_;
   int staging_;
   Options options_;
+  std::thread placer_;
+  std::atomic<bool> stop_placing_{false};
+  std::vector<PlacedFile> placed_;  // the placer's own until EndPlacing
   Recovery recovery_ = Recovery::kNone;
   Status lock_failure_;
   bool committing_ = false;  // the commit record is written

@@ -106,13 +106,13 @@ Outcome RunIn(const fs::path& folder, const Hooks& hooks = {}, unsigned jobs = 1
 // A run in a forked child with the hooks that `make` gives it there;
 // its error output goes to a file.  The exit status, or 128 + the signal
 // that ended it.
-Outcome RunInChild(const fs::path& folder, const std::function<Hooks()>& make) {
+Outcome RunInChild(const fs::path& folder, const std::function<Hooks()>& make, unsigned jobs = 1) {
   const std::string err = folder.string() + ".stderr";
   pid_t pid = ::fork();
   if (pid == 0) {
     int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(e, 2);
-    Outcome run = RunIn(folder, make());
+    Outcome run = RunIn(folder, make(), jobs);
     std::fputs(run.errors.c_str(), stderr);
     std::fflush(stderr);
     ::_exit(run.status);
@@ -359,18 +359,24 @@ TEST_F(SafeWrites, TwoRunsAtOnce) {
 }
 
 // Killed at a step: at the start of each phase (its first create), at
-// each step of the commit, and at random file operations over a run of a
-// hundred and twenty pages that follows an earlier run of half of them.  Once the
-// next run has opened the folder it holds the earlier run's files or the
-// new run's, byte for byte; and a run after that gives the clean result.
+// each step of the commit, and at random file operations over a run of
+// three hundred pages that follows an earlier run of half of them; on four
+// threads also while the page copies of the later half are placed ahead
+// of the commit ("-j4 " before the step).  Once the next run has opened
+// the folder it holds the earlier run's files or the new run's, byte for
+// byte; and a run after that gives the clean result.
 TEST_F(SafeWrites, KilledAtAnyStep) {
   constexpr int kPages = 300;
   const auto earlier = Clean(kPages / 2);  // its pages are the first of the later run's
   const auto later = Clean(kPages);
-  std::vector<std::string> steps = {
-      "create r1.txt",        "create temp.dbf",       "create nr.ntx", "create list0.txt",
-      "create words.dbf",     "create word.ntx",       "commit record", "commit clear",
-      "commit rename ti.dbf", "commit rename r90.txt", "commit done"};
+  std::vector<std::string> steps = {"create r1.txt",        "create temp.dbf",
+                                    "create nr.ntx",        "create list0.txt",
+                                    "create words.dbf",     "create word.ntx",
+                                    "commit record",        "commit clear",
+                                    "commit rename ti.dbf", "commit rename r90.txt",
+                                    "commit done",          "-j4 create words.dbf",
+                                    "-j4 commit place",     "-j4 commit place r200.txt",
+                                    "-j4 commit record",    "-j4 commit done"};
   // Random file operations of the run, with a fixed seed.
   int operations = 0;
   {
@@ -382,22 +388,27 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
     steps.push_back("#" + std::to_string(random() % static_cast<unsigned>(operations)));
   }
   fs::path folder = Dir("killed");
-  for (const std::string& step : steps) {
+  for (std::string step : steps) {
     SCOPED_TRACE(step);
+    const unsigned jobs = step.starts_with("-j4 ") ? 4 : 1;
+    if (jobs > 1) step.erase(0, 4);
     PagesFolder(folder, kPages);
     for (const auto& [name, bytes] : earlier) WriteFile(folder / name, bytes);
     const auto before = Files(folder);
-    Outcome killed = RunInChild(folder, [&] {
-      auto count = std::make_shared<int>(0);
-      Hooks hooks;
-      hooks.files = Watch([step, count](const std::string& at) {
-        if (at == step || step == "#" + std::to_string((*count)++)) ::raise(SIGKILL);
-      });
-      hooks.commit_step = [step](std::string_view at) {
-        if (step == "commit " + std::string(at)) ::raise(SIGKILL);
-      };
-      return hooks;
-    });
+    Outcome killed = RunInChild(
+        folder,
+        [&] {
+          auto count = std::make_shared<int>(0);
+          Hooks hooks;
+          hooks.files = Watch([step, count](const std::string& at) {
+            if (at == step || step == "#" + std::to_string((*count)++)) ::raise(SIGKILL);
+          });
+          hooks.commit_step = [step](std::string_view at) {
+            if (step == "commit " + std::string(at)) ::raise(SIGKILL);
+          };
+          return hooks;
+        },
+        jobs);
     EXPECT_EQ(killed.status, 128 + SIGKILL) << killed.errors;
     {
       const fs::path previous = fs::current_path();
@@ -427,21 +438,26 @@ TEST_F(SafeWrites, StoppedBySignal) {
     int signal;
     const char* at;
     const char* name;
+    unsigned jobs = 1;  // on more, the page copies are placed ahead after the page loop
   };
   for (const Case& c :
        {Case{SIGINT, "create r2.txt", "SIGINT"}, Case{SIGINT, "create nr.ntx", "SIGINT"},
-        Case{SIGTERM, "create words.dbf", "SIGTERM"}}) {
-    SCOPED_TRACE(std::string(c.name) + " at " + c.at);
+        Case{SIGTERM, "create words.dbf", "SIGTERM"},
+        Case{SIGTERM, "create words.dbf", "SIGTERM", 4}}) {
+    SCOPED_TRACE(std::string(c.name) + " at " + c.at + " on " + std::to_string(c.jobs));
     fs::path folder = PagesFolder(Dir("stopped"), kExampleCount);
     const auto before = Files(folder);
-    Outcome run = RunInChild(folder, [&] {
-      Hooks hooks;
-      hooks.stop = InstallStopSignals();
-      hooks.files = Watch([&](const std::string& at) {
-        if (at == c.at) ::raise(c.signal);
-      });
-      return hooks;
-    });
+    Outcome run = RunInChild(
+        folder,
+        [&] {
+          Hooks hooks;
+          hooks.stop = InstallStopSignals();
+          hooks.files = Watch([&](const std::string& at) {
+            if (at == c.at) ::raise(c.signal);
+          });
+          return hooks;
+        },
+        c.jobs);
     EXPECT_EQ(run.status, 128 + c.signal) << run.errors;
     EXPECT_NE(run.errors.find("patdb: stopped by " + std::string(c.name) +
                               "; the previous files in . are unchanged\n"),

@@ -3,9 +3,11 @@
 #include "text/staged_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +40,12 @@ std::string ReadAll(FileSystem& files, const std::string& name) {
   std::string bytes(file->Size(), '\0');
   file->Read(bytes.data(), bytes.size());
   return bytes;
+}
+
+uint64_t InodeOf(const std::string& name) {
+  struct stat st {};
+  EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
+  return static_cast<uint64_t>(st.st_ino);
 }
 
 void Put(FileSystem& files, const std::string& name, const std::string& bytes) {
@@ -105,6 +113,9 @@ TEST(StagedFolder, RecoveryOfWhatAKillLeft) {
     Recovery recovery = Recovery::kNone;
     bool fails = false;
     std::string a, b;  // a.txt and b.txt afterwards ("" when gone)
+    // The record of files placed ahead ("" for none); INODE stands for
+    // a.txt's inode.  It lists b.txt with an inode that is not b.txt's.
+    std::string placed = "";
   };
   const Case cases[] = {
       {"no record", "", false, Recovery::kRolledBack, false, "old", "b"},
@@ -113,6 +124,14 @@ TEST(StagedFolder, RecoveryOfWhatAKillLeft) {
       {"a cut record", "patdb commit\nremove b.txt\nrena", false, Recovery::kNone, true, "old",
        "b"},
       {"a link", "", true, Recovery::kNone, true, "old", "b"},
+      {"files placed ahead", "", false, Recovery::kRolledBack, false, "", "b",
+       "patdb placed\nplace INODE a.txt\nplace 1 b.txt\nplace INODE c.txt\nend\n"},
+      {"files placed ahead, then a commit record", "patdb commit\nrename a.txt\nend\n", false,
+       Recovery::kRolledForward, false, "new", "b", "patdb placed\nplace INODE a.txt\nend\n"},
+      {"a cut record of files placed ahead", "", false, Recovery::kNone, true, "old", "b",
+       "patdb placed\nplace INODE a.txt\n"},
+      {"a damaged record of files placed ahead", "", false, Recovery::kNone, true, "old", "b",
+       "patdb placed\nplace a.txt\nend\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,6 +143,14 @@ TEST(StagedFolder, RecoveryOfWhatAKillLeft) {
     if (c.link) fs::create_directory_symlink("elsewhere", kStagingFolder);
     WriteFile((staging / "a.txt").string(), "new");
     if (!c.record.empty()) WriteFile((staging / ".commit").string(), c.record);
+    if (!c.placed.empty()) {
+      std::string placed = c.placed;
+      const std::string inode = std::to_string(InodeOf("a.txt"));
+      for (size_t at; (at = placed.find("INODE")) != std::string::npos;) {
+        placed.replace(at, 5, inode);
+      }
+      WriteFile((staging / ".placed").string(), placed);
+    }
 
     StagedFolder::Failure failure{};
     Status status;
@@ -182,6 +209,82 @@ TEST(StagedFolder, CommitOfManyNamesAndItsCompletion) {
   EXPECT_EQ(folder->recovery(), Recovery::kRolledForward);
   for (int k = 0; k < kNames; ++k) ASSERT_EQ(ReadFile(name(k)), "new " + std::to_string(k));
   EXPECT_FALSE(fs::exists(fs::path(kStagingFolder) / "r1.txt"));
+}
+
+// Files the run has finished with are put in place ahead of the commit
+// where their names are free; while that goes on the run cannot use them.
+// The commit then puts the rest in place; a discard takes the placed
+// files away again, and leaves what the folder held.
+TEST(StagedFolder, PlacedAheadUntilTheCommitOrTheDiscard) {
+  for (const bool commit : {true, false}) {
+    SCOPED_TRACE(commit ? "commit" : "discard");
+    test_support::ScratchDir dir;
+    WriteFile("r1.txt", "old 1");
+    WriteFile("list.txt", "old list");
+    std::promise<void> reached, looked;
+    std::future<void> placer_waits = reached.get_future();
+    std::future<void> looked_at = looked.get_future();
+    std::vector<std::string> steps;
+    StagedFolder::Options options;
+    options.threads = 2;
+    options.commit_step = [&](std::string_view step) {
+      steps.emplace_back(step);
+      if (step != "place") return;
+      reached.set_value();
+      looked_at.wait();
+    };
+    StagedFolder::Failure failure{};
+    Status status;
+    auto folder = StagedFolder::Open(options, &failure, &status);
+    ASSERT_TRUE(folder) << status.ToString();
+    FileSystem& files = folder->files();
+    for (const char* name : {"r1.txt", "r2.txt", "r3.txt", "list.txt"}) {
+      Put(files, name, std::string("new ") + name);
+    }
+    folder->PlaceAhead([](std::string_view name) { return name.starts_with("r"); });
+    placer_waits.wait();  // at its first step, the names taken
+    EXPECT_FALSE(files.OpenRead("r2.txt", &status));
+    EXPECT_EQ(status.os_error(), EBUSY);
+    EXPECT_FALSE(files.Create("r3.txt", &status));
+    EXPECT_EQ(status.os_error(), EBUSY);
+    EXPECT_EQ(files.Remove("r3.txt").os_error(), EBUSY);
+    EXPECT_FALSE(files.IsFile("r2.txt"));
+    EXPECT_EQ(ReadAll(files, "r1.txt"), "new r1.txt") << "a name the folder holds is not placed";
+    EXPECT_EQ(ReadAll(files, "list.txt"), "new list.txt");
+    EXPECT_FALSE(fs::exists("r2.txt"));
+    looked.set_value();
+
+    if (commit) {
+      ASSERT_TRUE(folder->Commit().ok());
+      for (const char* name : {"r1.txt", "r2.txt", "r3.txt", "list.txt"}) {
+        EXPECT_EQ(ReadFile(name), std::string("new ") + name);
+      }
+      EXPECT_EQ(steps,
+                (std::vector<std::string>{"place", "place r2.txt", "place r3.txt", "record",
+                                          "clear", "rename list.txt", "rename r1.txt", "done"}))
+          << "the placed files are not in the commit";
+    } else {
+      folder->Discard();
+      EXPECT_EQ(ReadFile("r1.txt"), "old 1");
+      EXPECT_EQ(ReadFile("list.txt"), "old list");
+      EXPECT_FALSE(fs::exists("r2.txt"));
+      EXPECT_FALSE(fs::exists("r3.txt"));
+    }
+    EXPECT_FALSE(fs::exists(kStagingFolder));
+  }
+}
+
+// With one thread nothing is placed ahead: the commit does it all.
+TEST(StagedFolder, OneThreadPlacesNothingAhead) {
+  test_support::ScratchDir dir;
+  auto folder = MustOpen(1);
+  ASSERT_TRUE(folder);
+  Put(folder->files(), "r1.txt", "new");
+  folder->PlaceAhead([](std::string_view) { return true; });
+  EXPECT_EQ(ReadAll(folder->files(), "r1.txt"), "new");
+  EXPECT_FALSE(fs::exists("r1.txt"));
+  ASSERT_TRUE(folder->Commit().ok());
+  EXPECT_EQ(ReadFile("r1.txt"), "new");
 }
 
 // Several threads at once create, write and read back through the view.
