@@ -27,7 +27,8 @@ constexpr const char* kRecordDraft = ".commit.new";
 constexpr std::string_view kRecordHead = "patdb commit\n";
 constexpr std::string_view kRecordEnd = "end\n";
 // The record of the files placed ahead of the commit, written before the
-// first of them is moved: one line "place INODE NAME" a file.
+// first of them is moved: one line "place INODE NAME" a file, "swap INODE
+// NAME" for one swapped with the folder's file of the name.
 constexpr const char* kPlacedRecord = ".placed";
 constexpr const char* kPlacedDraft = ".placed.new";
 constexpr std::string_view kPlacedHead = "patdb placed\n";
@@ -165,7 +166,8 @@ Status ForEachName(const std::vector<std::string>& names, unsigned threads,
 std::string EncodePlaced(const std::vector<PlacedFile>& files) {
   std::string text(kPlacedHead);
   for (const PlacedFile& file : files) {
-    text += "place " + std::to_string(file.inode) + " " + file.name + "\n";
+    text += std::string(file.swapped ? "swap " : "place ") + std::to_string(file.inode) + " " +
+            file.name + "\n";
   }
   text += kRecordEnd;
   return text;
@@ -179,7 +181,8 @@ std::optional<std::vector<PlacedFile>> ReadPlaced(int staging, Status* status) {
   std::vector<PlacedFile> files;
   for (const std::string& line : *lines) {
     PlacedFile file;
-    size_t digits = line.rfind("place ", 0) == 0 ? 6 : line.size();
+    file.swapped = line.rfind("swap ", 0) == 0;
+    size_t digits = file.swapped ? 5 : line.rfind("place ", 0) == 0 ? 6 : line.size();
     size_t end = digits;
     while (end < line.size() && line[end] >= '0' && line[end] <= '9') {
       file.inode = file.inode * 10 + static_cast<uint64_t>(line[end++] - '0');
@@ -194,10 +197,12 @@ std::optional<std::vector<PlacedFile>> ReadPlaced(int staging, Status* status) {
   return files;
 }
 
-// Removes the files placed ahead from the folder: each name that still
-// holds the placed file.  A name that holds another file (made by someone
-// else after a placing that did not happen) is left alone.
-Status RemovePlaced(int folder, const std::vector<PlacedFile>& files, unsigned threads) {
+// Takes the files placed ahead back out of the folder, from each name
+// that still holds the placed file: the file the name held before is put
+// back where it was swapped, the name removed otherwise.  A name that
+// holds another file (one not placed, or not yet swapped) is left alone.
+Status TakeBackPlaced(int folder, int staging, const std::vector<PlacedFile>& files,
+                      unsigned threads) {
   std::vector<Status> results(files.size());
   ForEachIndex(files.size(), threads, [&](size_t i) {
     struct stat st;
@@ -206,7 +211,11 @@ Status RemovePlaced(int folder, const std::vector<PlacedFile>& files, unsigned t
         static_cast<uint64_t>(st.st_ino) != files[i].inode) {
       return;
     }
-    if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+    if (files[i].swapped && KindAt(staging, name) != EntryKind::kMissing) {
+      if (::renameat(staging, name.c_str(), folder, name.c_str()) != 0) {
+        results[i] = SystemError("put " + name + " back", errno);
+      }
+    } else if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
       results[i] = SystemError("remove " + name, errno);
     }
   });
@@ -265,8 +274,10 @@ Status RollForward(int folder, int staging, const Record& record,
   return Status::Ok();
 }
 
-// Empties the staging folder and removes it.
-Status DropStaging(int folder, int staging) {
+// Empties the staging folder and removes it.  The files go on several
+// threads: after a commit they are the files it replaced, as many as the
+// pages, and an unlink frees a file's pages outside the folder's lock.
+Status DropStaging(int folder, int staging, unsigned threads) {
   int listing = ::dup(staging);
   DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (dir == nullptr) {
@@ -281,15 +292,20 @@ Status DropStaging(int folder, int staging) {
     }
   }
   ::closedir(dir);
-  // The records go last, that of the placed files before the commit's:
-  // a kill in between must not leave the placed files to be removed
-  // after their commit.
-  names.push_back(kPlacedRecord);
-  names.push_back(kRecord);
-  for (const std::string& name : names) {
+  auto remove = [staging](const std::string& name) {
     if (::unlinkat(staging, name.c_str(), 0) != 0 && errno != ENOENT) {
       return SystemError("remove " + std::string(kStagingFolder) + "/" + name, errno);
     }
+    return Status::Ok();
+  };
+  Status removed = ForEachName(names, threads, remove);
+  if (!removed.ok()) return removed;
+  // The records go last, that of the placed files before the commit's:
+  // a kill in between must not leave the placed files to be taken back
+  // after their commit.
+  for (const char* record : {kPlacedRecord, kRecord}) {
+    removed = remove(record);
+    if (!removed.ok()) return removed;
   }
   if (::unlinkat(folder, std::string(kStagingFolder).c_str(), AT_REMOVEDIR) != 0 &&
       errno != ENOENT) {
@@ -317,11 +333,11 @@ Status Recover(int folder, unsigned threads, Recovery* recovery) {
     *recovery = Recovery::kRolledForward;
   } else if (status.ok()) {
     if (std::optional<std::vector<PlacedFile>> placed = ReadPlaced(staging, &status)) {
-      status = RemovePlaced(folder, *placed, threads);
+      status = TakeBackPlaced(folder, staging, *placed, threads);
     }
     *recovery = Recovery::kRolledBack;
   }
-  if (status.ok()) status = DropStaging(folder, staging);
+  if (status.ok()) status = DropStaging(folder, staging, threads);
   ::close(staging);
   return status;
 }
@@ -608,7 +624,7 @@ Status StagedFolder::Commit() {
   Status status = RollForward(folder_, staging_, record, step, options_.threads);
   if (!status.ok()) return status;
   finished_ = true;
-  return DropStaging(folder_, staging_);
+  return DropStaging(folder_, staging_, options_.threads);
 }
 
 Status StagedFolder::CheckReplaceable(const std::vector<std::string>& renames,
@@ -639,8 +655,8 @@ void StagedFolder::Discard() {
   if (committing_) return;
   // Where a placed file cannot be removed, its record stays for the next
   // Open to try again.
-  if (!RemovePlaced(folder_, placed_, options_.threads).ok()) return;
-  DropStaging(folder_, staging_);
+  if (!TakeBackPlaced(folder_, staging_, placed_, options_.threads).ok()) return;
+  DropStaging(folder_, staging_, options_.threads);
 }
 
 void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
@@ -654,32 +670,38 @@ void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
   });
 }
 
-// The placing itself, on the placer's thread.  It renames only onto a free
-// name (RENAME_NOREPLACE): a file the folder holds, or one made there
-// meanwhile, is replaced by the commit alone.
+// The placing itself, on the placer's thread.  A free name is taken only
+// while it is free (RENAME_NOREPLACE); a name that holds a file or link is
+// swapped with the staged file in one step (RENAME_EXCHANGE), so that the
+// folder's file waits in the staging folder, whole, until the commit drops
+// it or a discard puts it back.  Each is one rename, where the commit
+// would unlink the old file and rename the new.
 void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) {
   const auto& step = options_.commit_step;
   const std::vector<std::string> names = view_->TakeForPlacing(finished);
-  std::vector<uint64_t> inodes(names.size());
-  std::vector<char> name_free(names.size(), 0);
+  std::vector<PlacedFile> files(names.size());
+  std::vector<char> placeable(names.size(), 0);
   ForEachIndex(names.size(), options_.threads, [&](size_t i) {
+    const std::string& name = names[i];
+    const EntryKind held = KindAt(folder_, name);
     struct stat st;
-    const char* name = names[i].c_str();
-    if (::fstatat(folder_, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return;
-    if (::fstatat(staging_, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
-    inodes[i] = static_cast<uint64_t>(st.st_ino);
-    name_free[i] = 1;
+    if (held != EntryKind::kMissing && held != EntryKind::kFile && held != EntryKind::kLink) return;
+    if (::fstatat(staging_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      return;
+    }
+    files[i] = {name, static_cast<uint64_t>(st.st_ino), held != EntryKind::kMissing};
+    placeable[i] = 1;
   });
   std::vector<PlacedFile> chosen;
-  std::vector<std::string> taken;
+  std::vector<std::string> left;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (name_free[i] != 0) {
-      chosen.push_back({names[i], inodes[i]});
+    if (placeable[i] != 0) {
+      chosen.push_back(std::move(files[i]));
     } else {
-      taken.push_back(names[i]);
+      left.push_back(names[i]);
     }
   }
-  view_->GiveBack(taken);
+  view_->GiveBack(left);
   if (chosen.empty()) return;
   placed_.reserve(chosen.size());  // no allocation between a rename and its note
   if (step) step("place");
@@ -688,12 +710,16 @@ void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) 
     if (stop_placing_.load(std::memory_order_relaxed)) break;
     if (step) step("place " + file.name);
     const char* name = file.name.c_str();
-    if (::renameat2(staging_, name, folder_, name, RENAME_NOREPLACE) != 0) {
-      if (errno == EEXIST) continue;  // made meanwhile: the commit replaces it
-      break;  // no such rename here, or no room: the commit puts the rest in place
+    if (::renameat2(staging_, name, folder_, name,
+                    file.swapped ? RENAME_EXCHANGE : RENAME_NOREPLACE) != 0) {
+      // A name made or removed meanwhile, a file of another user in a
+      // folder with the sticky bit: the commit sees to it, or says why not.
+      if (errno == EEXIST || errno == ENOENT || errno == EPERM || errno == EACCES) continue;
+      break;  // no such rename on this file system, or no room: the commit does the rest
     }
     placed_.push_back(file);
   }
+  if (step) step("placed");
 }
 
 void StagedFolder::EndPlacing() {

@@ -15,14 +15,14 @@
 //             drops the staging folder.
 //   Discard   drops the staging folder; the folder is as it was.
 //   PlaceAhead  puts files the run has finished with in place early, on
-//             a thread of its own, where their names are free in the
-//             folder, so that the commit has fewer left to rename.  Until
-//             the commit they are the run's own new files in the folder;
-//             Discard removes them again.
+//             a thread of its own, so that the commit has fewer left to
+//             rename.  A file the folder holds under the name is swapped
+//             into the staging folder, where the commit drops it.  Discard
+//             takes the placed files back and puts the swapped ones back.
 //
 // A kill at any moment leaves a staging folder behind.  With a commit
 // record in it the next Open completes the commit (rolls it forward);
-// without one it drops the staged files (rolls back), and removes the
+// without one it drops the staged files (rolls back), and takes back the
 // files placed ahead, which a record of their own lists.  Either way it
 // does so before the next run writes anything.
 #pragma once
@@ -57,10 +57,13 @@ enum class EntryKind { kMissing, kFile, kLink, kDirectory, kOther };
 enum class Recovery { kNone, kRolledForward, kRolledBack };
 
 // A file put in place ahead of the commit, by name and inode: its name is
-// removed again only while it still holds that file.
+// taken back only while it still holds that file.  Swapped: the name held
+// a file, which waits in the staging folder under the name until the
+// commit drops it, or taking back puts it back.
 struct PlacedFile {
   std::string name;
   uint64_t inode = 0;
+  bool swapped = false;
 };
 
 class StagedFolder {
@@ -75,8 +78,8 @@ class StagedFolder {
     unsigned threads = 1;
     // Called before each step of a commit with the step's name ("record",
     // "remove NAME", "clear", "rename NAME", "done"), and of placing ahead
-    // ("place", "place NAME", on the thread that places), so that a test
-    // can stop the process there.
+    // ("place", "place NAME", "placed", on the thread that places), so
+    // that a test can stop the process there.
     std::function<void(std::string_view)> commit_step;
   };
 
@@ -115,12 +118,12 @@ class StagedFolder {
   // placed ahead.
   void Discard();
 
-  // Starts to put in place the staged files that `finished` picks and
-  // whose names have no entry in the folder.  The run must not use those
-  // names again: the view refuses them (EBUSY) until Commit or Discard.
-  // A file that cannot be placed ahead is left to the commit.  With
-  // fewer than two threads it does nothing: such a run uses one thread.
-  // Once a run.
+  // Starts to put in place the staged files that `finished` picks, where
+  // the folder holds nothing under the name or a file or link, which
+  // is swapped.  The run must not use those names again: the view refuses
+  // them (EBUSY) until Commit or Discard.  A file that cannot be placed
+  // ahead is left to the commit.  With fewer than two threads it does
+  // nothing: such a run uses one thread.  Once a run.
   void PlaceAhead(std::function<bool(std::string_view)> finished);
 
  private:

@@ -361,22 +361,32 @@ TEST_F(SafeWrites, TwoRunsAtOnce) {
 // Killed at a step: at the start of each phase (its first create), at
 // each step of the commit, and at random file operations over a run of
 // three hundred pages that follows an earlier run of half of them; on four
-// threads also while the page copies of the later half are placed ahead
-// of the commit ("-j4 " before the step).  Once the next run has opened
-// the folder it holds the earlier run's files or the new run's, byte for
-// byte; and a run after that gives the clean result.
+// threads also while the page copies are placed ahead of the commit, those
+// of the later half onto free names, the others swapped with the earlier
+// run's ("-j4 " before the step).  Once the next run has opened the folder
+// it holds the earlier run's files or the new run's, byte for byte; and a
+// run after that gives the clean result.
 TEST_F(SafeWrites, KilledAtAnyStep) {
   constexpr int kPages = 300;
   const auto earlier = Clean(kPages / 2);  // its pages are the first of the later run's
   const auto later = Clean(kPages);
-  std::vector<std::string> steps = {"create r1.txt",        "create temp.dbf",
-                                    "create nr.ntx",        "create list0.txt",
-                                    "create words.dbf",     "create word.ntx",
-                                    "commit record",        "commit clear",
-                                    "commit rename ti.dbf", "commit rename r90.txt",
-                                    "commit done",          "-j4 create words.dbf",
-                                    "-j4 commit place",     "-j4 commit place r200.txt",
-                                    "-j4 commit record",    "-j4 commit done"};
+  std::vector<std::string> steps = {"create r1.txt",
+                                    "create temp.dbf",
+                                    "create nr.ntx",
+                                    "create list0.txt",
+                                    "create words.dbf",
+                                    "create word.ntx",
+                                    "commit record",
+                                    "commit clear",
+                                    "commit rename ti.dbf",
+                                    "commit rename r90.txt",
+                                    "commit done",
+                                    "-j4 create words.dbf",
+                                    "-j4 commit place",
+                                    "-j4 commit place r200.txt",
+                                    "-j4 commit place r90.txt",
+                                    "-j4 commit record",
+                                    "-j4 commit done"};
   // Random file operations of the run, with a fixed seed.
   int operations = 0;
   {

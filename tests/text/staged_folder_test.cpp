@@ -126,6 +126,10 @@ TEST(StagedFolder, RecoveryOfWhatAKillLeft) {
       {"a link", "", true, Recovery::kNone, true, "old", "b"},
       {"files placed ahead", "", false, Recovery::kRolledBack, false, "", "b",
        "patdb placed\nplace INODE a.txt\nplace 1 b.txt\nplace INODE c.txt\nend\n"},
+      // The folder's a.txt was placed, swapped with the staged one, which is
+      // the one put back.
+      {"a file swapped ahead", "", false, Recovery::kRolledBack, false, "new", "b",
+       "patdb placed\nswap INODE a.txt\nswap 1 b.txt\nend\n"},
       {"files placed ahead, then a commit record", "patdb commit\nrename a.txt\nend\n", false,
        Recovery::kRolledForward, false, "new", "b", "patdb placed\nplace INODE a.txt\nend\n"},
       {"a cut record of files placed ahead", "", false, Recovery::kNone, true, "old", "b",
@@ -211,24 +215,29 @@ TEST(StagedFolder, CommitOfManyNamesAndItsCompletion) {
   EXPECT_FALSE(fs::exists(fs::path(kStagingFolder) / "r1.txt"));
 }
 
-// Files the run has finished with are put in place ahead of the commit
-// where their names are free; while that goes on the run cannot use them.
-// The commit then puts the rest in place; a discard takes the placed
-// files away again, and leaves what the folder held.
+// Files the run has finished with are put in place ahead of the commit:
+// onto a free name, or swapped with the file or link the name holds;
+// while that goes on the run cannot use them.  A name held by anything
+// else is left to the commit, which puts the rest in place.  A discard
+// takes the placed files away again and puts back what the names held.
 TEST(StagedFolder, PlacedAheadUntilTheCommitOrTheDiscard) {
   for (const bool commit : {true, false}) {
     SCOPED_TRACE(commit ? "commit" : "discard");
     test_support::ScratchDir dir;
     WriteFile("r1.txt", "old 1");
+    WriteFile("target.txt", "target");
+    fs::create_symlink("target.txt", "r4.txt");
     WriteFile("list.txt", "old list");
-    std::promise<void> reached, looked;
+    std::promise<void> reached, looked, placed;
     std::future<void> placer_waits = reached.get_future();
     std::future<void> looked_at = looked.get_future();
+    std::future<void> all_placed = placed.get_future();
     std::vector<std::string> steps;
     StagedFolder::Options options;
     options.threads = 2;
     options.commit_step = [&](std::string_view step) {
       steps.emplace_back(step);
+      if (step == "placed") placed.set_value();
       if (step != "place") return;
       reached.set_value();
       looked_at.wait();
@@ -238,38 +247,47 @@ TEST(StagedFolder, PlacedAheadUntilTheCommitOrTheDiscard) {
     auto folder = StagedFolder::Open(options, &failure, &status);
     ASSERT_TRUE(folder) << status.ToString();
     FileSystem& files = folder->files();
-    for (const char* name : {"r1.txt", "r2.txt", "r3.txt", "list.txt"}) {
-      Put(files, name, std::string("new ") + name);
-    }
+    const std::vector<std::string> names = {"r1.txt", "r2.txt", "r3.txt",
+                                            "r4.txt", "r5.txt", "list.txt"};
+    for (const std::string& name : names) Put(files, name, "new " + name);
+    fs::create_directory("r5.txt");  // made meanwhile
     folder->PlaceAhead([](std::string_view name) { return name.starts_with("r"); });
     placer_waits.wait();  // at its first step, the names taken
-    EXPECT_FALSE(files.OpenRead("r2.txt", &status));
-    EXPECT_EQ(status.os_error(), EBUSY);
+    for (const char* busy : {"r1.txt", "r2.txt"}) {
+      EXPECT_FALSE(files.OpenRead(busy, &status)) << busy;
+      EXPECT_EQ(status.os_error(), EBUSY);
+    }
     EXPECT_FALSE(files.Create("r3.txt", &status));
     EXPECT_EQ(status.os_error(), EBUSY);
     EXPECT_EQ(files.Remove("r3.txt").os_error(), EBUSY);
     EXPECT_FALSE(files.IsFile("r2.txt"));
-    EXPECT_EQ(ReadAll(files, "r1.txt"), "new r1.txt") << "a name the folder holds is not placed";
+    EXPECT_EQ(ReadAll(files, "r5.txt"), "new r5.txt") << "a directory's name is not placed";
     EXPECT_EQ(ReadAll(files, "list.txt"), "new list.txt");
     EXPECT_FALSE(fs::exists("r2.txt"));
+    fs::remove("r5.txt");  // now the commit can put it in place
     looked.set_value();
+    all_placed.wait();
+    EXPECT_EQ(ReadFile("r2.txt"), "new r2.txt");
+    EXPECT_EQ(ReadFile("r1.txt"), "new r1.txt") << "swapped";
+    EXPECT_EQ(ReadFile((fs::path(kStagingFolder) / "r1.txt").string()), "old 1");
 
     if (commit) {
       ASSERT_TRUE(folder->Commit().ok());
-      for (const char* name : {"r1.txt", "r2.txt", "r3.txt", "list.txt"}) {
-        EXPECT_EQ(ReadFile(name), std::string("new ") + name);
-      }
+      for (const std::string& name : names) EXPECT_EQ(ReadFile(name), "new " + name);
+      EXPECT_FALSE(fs::is_symlink("r4.txt"));
       EXPECT_EQ(steps,
-                (std::vector<std::string>{"place", "place r2.txt", "place r3.txt", "record",
-                                          "clear", "rename list.txt", "rename r1.txt", "done"}))
+                (std::vector<std::string>{"place", "place r1.txt", "place r2.txt", "place r3.txt",
+                                          "place r4.txt", "placed", "record", "clear",
+                                          "rename list.txt", "rename r5.txt", "done"}))
           << "the placed files are not in the commit";
     } else {
       folder->Discard();
       EXPECT_EQ(ReadFile("r1.txt"), "old 1");
+      EXPECT_EQ(fs::read_symlink("r4.txt"), "target.txt");
       EXPECT_EQ(ReadFile("list.txt"), "old list");
-      EXPECT_FALSE(fs::exists("r2.txt"));
-      EXPECT_FALSE(fs::exists("r3.txt"));
+      for (const char* gone : {"r2.txt", "r3.txt", "r5.txt"}) EXPECT_FALSE(fs::exists(gone));
     }
+    EXPECT_EQ(ReadFile("target.txt"), "target");
     EXPECT_FALSE(fs::exists(kStagingFolder));
   }
 }
