@@ -225,6 +225,35 @@ Status TakeBackPlaced(int folder, int staging, const std::vector<PlacedFile>& fi
   return Status::Ok();
 }
 
+// Of the staged files under the names, those that can be placed ahead: a
+// regular file whose name the folder holds as nothing, or as a file or
+// link, which is then swapped.  The other names are put in *left.
+std::vector<PlacedFile> Placeable(int folder, int staging, const std::vector<std::string>& names,
+                                  unsigned threads, std::vector<std::string>* left) {
+  std::vector<PlacedFile> files(names.size());
+  std::vector<char> placeable(names.size(), 0);
+  ForEachIndex(names.size(), threads, [&](size_t i) {
+    const std::string& name = names[i];
+    const EntryKind held = KindAt(folder, name);
+    struct stat st;
+    if (held != EntryKind::kMissing && held != EntryKind::kFile && held != EntryKind::kLink) return;
+    if (::fstatat(staging, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      return;
+    }
+    files[i] = {name, static_cast<uint64_t>(st.st_ino), held != EntryKind::kMissing};
+    placeable[i] = 1;
+  });
+  std::vector<PlacedFile> chosen;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (placeable[i] != 0) {
+      chosen.push_back(std::move(files[i]));
+    } else {
+      left->push_back(names[i]);
+    }
+  }
+  return chosen;
+}
+
 // Clears the name in the folder that a staged file is to take, while
 // that file is still staged.
 Status ClearForRename(int folder, int staging, const std::string& name) {
@@ -678,29 +707,9 @@ void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
 // would unlink the old file and rename the new.
 void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) {
   const auto& step = options_.commit_step;
-  const std::vector<std::string> names = view_->TakeForPlacing(finished);
-  std::vector<PlacedFile> files(names.size());
-  std::vector<char> placeable(names.size(), 0);
-  ForEachIndex(names.size(), options_.threads, [&](size_t i) {
-    const std::string& name = names[i];
-    const EntryKind held = KindAt(folder_, name);
-    struct stat st;
-    if (held != EntryKind::kMissing && held != EntryKind::kFile && held != EntryKind::kLink) return;
-    if (::fstatat(staging_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
-      return;
-    }
-    files[i] = {name, static_cast<uint64_t>(st.st_ino), held != EntryKind::kMissing};
-    placeable[i] = 1;
-  });
-  std::vector<PlacedFile> chosen;
   std::vector<std::string> left;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (placeable[i] != 0) {
-      chosen.push_back(std::move(files[i]));
-    } else {
-      left.push_back(names[i]);
-    }
-  }
+  const std::vector<PlacedFile> chosen =
+      Placeable(folder_, staging_, view_->TakeForPlacing(finished), options_.threads, &left);
   view_->GiveBack(left);
   if (chosen.empty()) return;
   placed_.reserve(chosen.size());  // no allocation between a rename and its note
