@@ -209,7 +209,8 @@ compiler=$(c++ --version 2>/dev/null | head -1)
   echo
   echo "Written by \`bench/run_bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); reproduce with:"
   echo
-  echo "    SIZES=\"$sizes\" SEED=$seed bench/run_bench.sh"
+  # The folder matters (a disk or memory), so it is named when it was set.
+  echo "    ${BENCH_DIR:+BENCH_DIR=$BENCH_DIR }SIZES=\"$sizes\" SEED=$seed bench/run_bench.sh"
   echo
   echo "Machine: $cores cores usable by the run ($cpu), $mem memory; $compiler; commit $commit."
   echo "Load before the runs (uptime): $load_before; after: $(uptime | sed 's/.*load average: //')."
