@@ -11,7 +11,8 @@
 # kept, so the page cache is warm), and writes bench/RESULTS.md with the
 # table and the speed goals.  patdb runs twice over each corpus, side by side:
 # with -j 1 (one thread) and with its default number of threads (the cores
-# it may use).  The corpora and outputs are deleted afterwards.
+# it may use).  Each round of runs goes through all sizes, so that they are
+# timed side by side too.  The corpora and outputs are deleted afterwards.
 #
 # Settings (environment):
 #   BENCH_DIR   scratch folder for the corpora, outside the repository
@@ -26,8 +27,9 @@
 #
 # Disk: a corpus of N pages needs about N x 80 KB for the pages, as much
 # again for the r<k>.txt copies, as much again for the floor's all.txt, and
-# a little for the tables: about 5 GB at 20,000 pages.  The sizes run one
-# after the other and each is deleted before the next (unless KEEP=1).
+# a little for the tables.  Every corpus is made first and kept until the
+# end; the outputs of one run at a time are (all of them with KEEP=1):
+# about 6 GB for the default sizes.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -78,11 +80,16 @@ gen=$repo/$build_dir/bench/gen_corpus
 mkdir -p "$bench_dir"
 bench_dir=$(cd "$bench_dir" && pwd)
 load_before=$(uptime | sed 's/.*load average: //')
-need_kb=0
+# Every size's pages at once, and the copies, all.txt and tables of one
+# run (of each size with KEEP=1), with some slack.
+need_kb=100000
+largest_kb=0
 for n in $sizes; do
-  kb=$((n * 80 * 3 + n * 20 + 100000))  # pages, copies, all.txt, tables, slack
-  if [[ $keep == 1 ]]; then need_kb=$((need_kb + kb)); elif ((kb > need_kb)); then need_kb=$kb; fi
+  kb=$((n * 80 * 2 + n * 20))  # copies, all.txt, tables
+  need_kb=$((need_kb + n * 80))
+  if [[ $keep == 1 ]]; then need_kb=$((need_kb + kb)); elif ((kb > largest_kb)); then largest_kb=$kb; fi
 done
+need_kb=$((need_kb + largest_kb))
 free_kb=$(df -Pk "$bench_dir" | awk 'NR == 2 { print $4 }')
 say "scratch folder $bench_dir: needs about $((need_kb / 1024)) MB, $((free_kb / 1024)) MB free"
 ((free_kb > need_kb)) || die "not enough free disk space in $bench_dir (set BENCH_DIR elsewhere)"
@@ -147,22 +154,31 @@ time_patdb() {  # time_patdb KEY SIZE RUN ARGS...: one timed run into the tables
   ((rc == 0)) || say "patdb exited with status $rc (see $bench_dir/patdb-$key-$n.err)"
 }
 
+# Every corpus is made first, and each round of runs then goes through the
+# sizes in turn: this machine's speed drifts from one quarter of an hour to
+# the next, and the ratio of two sizes means something only when they are
+# timed under the same conditions, minutes apart rather than a whole size's
+# runs apart.
+declare -A floor_of
 for n in $sizes; do
   dir=$bench_dir/pages-$n
   rm -rf "$dir"
   say "generating $n pages into $dir"
   bytes[$n]=$("$gen" "$dir" "$n" "$seed")
-
   # The floor reads every page and writes one file.  A glob of 20,000 names
   # (about 240 KB) fits the argument limit; past half of it, xargs splits.
-  names_bytes=$(( $(cd "$dir" && printf '%s\n' r*.htm | wc -c) + n * 8 ))
+  names_bytes=$(($(cd "$dir" && printf '%s\n' r*.htm | wc -c) + n * 8))
   if ((names_bytes < $(getconf ARG_MAX) / 2)); then
-    floor='cat r*.htm > all.txt'
+    floor_of[$n]='cat r*.htm > all.txt'
   else
-    floor="find . -maxdepth 1 -name 'r*.htm' -print0 | xargs -0 cat > all.txt"
+    floor_of[$n]="find . -maxdepth 1 -name 'r*.htm' -print0 | xargs -0 cat > all.txt"
   fi
+done
 
-  for ((r = 1; r <= runs; r++)); do
+for ((r = 1; r <= runs; r++)); do
+  for n in $sizes; do
+    dir=$bench_dir/pages-$n
+    floor=${floor_of[$n]}
     say "size $n, run $r: floor ($floor)"
     start=$(now_ns)
     (cd "$dir" && /usr/bin/time -v -o "$bench_dir/cat-$n-$r.time" bash -c "$floor")
@@ -173,14 +189,19 @@ for n in $sizes; do
     time_patdb one "$n" "$r" -j 1
     time_patdb all "$n" "$r"
     time_patdb again "$n" "$r"
+    ti_count[$n]=$(dbf_records "$dir/ti.dbf")
+    # One size's outputs go before the next size runs (untimed), so that
+    # the disk holds no more than one run's files at a time.
+    if [[ $keep != 1 || $r -lt $runs ]]; then clear_outputs "$dir"; fi
   done
-  ti_count[$n]=$(dbf_records "$dir/ti.dbf")
+done
+
+for n in $sizes; do
   if ! cmp -s "$bench_dir/patdb-one-$n.out" "$bench_dir/patdb-all-$n.out" ||
     ! cmp -s "$bench_dir/patdb-one-$n.err" "$bench_dir/patdb-all-$n.err"; then
     say "warning: -j 1 and the default run differ in their output at $n pages"
   fi
-
-  if [[ $keep != 1 ]]; then rm -rf "$dir"; fi
+  if [[ $keep != 1 ]]; then rm -rf "$bench_dir/pages-$n"; fi
 done
 
 # --- Report ----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -408,7 +409,8 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
     Outcome killed = RunInChild(
         folder,
         [&] {
-          auto count = std::make_shared<int>(0);
+          // Counted on every thread that works on files (on four, the workers).
+          auto count = std::make_shared<std::atomic<int>>(0);
           Hooks hooks;
           hooks.files = Watch([step, count](const std::string& at) {
             if (at == step || step == "#" + std::to_string((*count)++)) ::raise(SIGKILL);
