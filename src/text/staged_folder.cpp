@@ -150,17 +150,22 @@ void ForEachIndex(size_t count, unsigned threads, const std::function<void(size_
   for (std::thread& helper : helpers) helper.join();
 }
 
-// Calls work(name) for every name, on up to `threads` threads at once;
-// the first failure, in the order of the names, is the result.  Each
-// name is worked on once, whatever fails.
-Status ForEachName(const std::vector<std::string>& names, unsigned threads,
-                   const std::function<Status(const std::string&)>& work) {
-  std::vector<Status> results(names.size());
-  ForEachIndex(names.size(), threads, [&](size_t i) { results[i] = work(names[i]); });
+// The same, where work can fail: the first failure, in the order of i, is
+// the result.  Each i is worked on once, whatever fails.
+Status ForEachIndexUntilFailure(size_t count, unsigned threads,
+                                const std::function<Status(size_t)>& work) {
+  std::vector<Status> results(count);
+  ForEachIndex(count, threads, [&](size_t i) { results[i] = work(i); });
   for (Status& result : results) {
     if (!result.ok()) return result;
   }
   return Status::Ok();
+}
+
+// Calls work(name) for every name, as ForEachIndexUntilFailure.
+Status ForEachName(const std::vector<std::string>& names, unsigned threads,
+                   const std::function<Status(const std::string&)>& work) {
+  return ForEachIndexUntilFailure(names.size(), threads, [&](size_t i) { return work(names[i]); });
 }
 
 std::string EncodePlaced(const std::vector<PlacedFile>& files) {
@@ -203,26 +208,22 @@ std::optional<std::vector<PlacedFile>> ReadPlaced(int staging, Status* status) {
 // holds another file (one not placed, or not yet swapped) is left alone.
 Status TakeBackPlaced(int folder, int staging, const std::vector<PlacedFile>& files,
                       unsigned threads) {
-  std::vector<Status> results(files.size());
-  ForEachIndex(files.size(), threads, [&](size_t i) {
+  return ForEachIndexUntilFailure(files.size(), threads, [&](size_t i) {
     struct stat st;
     const std::string& name = files[i].name;
     if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<uint64_t>(st.st_ino) != files[i].inode) {
-      return;
+      return Status::Ok();
     }
     if (files[i].swapped && KindAt(staging, name) != EntryKind::kMissing) {
       if (::renameat(staging, name.c_str(), folder, name.c_str()) != 0) {
-        results[i] = SystemError("put " + name + " back", errno);
+        return SystemError("put " + name + " back", errno);
       }
     } else if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
-      results[i] = SystemError("remove " + name, errno);
+      return SystemError("remove " + name, errno);
     }
+    return Status::Ok();
   });
-  for (Status& result : results) {
-    if (!result.ok()) return result;
-  }
-  return Status::Ok();
 }
 
 // Of the staged files under the names, those that can be placed ahead: a
