@@ -255,6 +255,52 @@ bool KeyIndex::Order::operator()(const Probe& key, const Entry& b) const {
   return ComparePrefixed(key.prefix, key.text, b.prefix, b.key) < 0;
 }
 
+namespace {
+
+// The prefix of the key's bytes from the ninth on (see PrefixOf).
+uint64_t SecondOf(std::string_view key) {
+  return key.size() > sizeof(uint64_t) ? PrefixOf(key.substr(sizeof(uint64_t))) : 0;
+}
+
+}  // namespace
+
+struct KeyIndex::SearchTable {
+  // Prefixes per run; the summary holds the first of each run.
+  static constexpr size_t kRun = 8;
+  std::vector<uint64_t> prefixes;  // of every entry, in index order
+  std::vector<uint64_t> seconds;   // the next eight bytes' prefix of each
+  std::vector<uint64_t> summary;   // prefixes[0], prefixes[kRun], ...
+  std::vector<Iterator> entries;   // every entry, in index order
+
+  explicit SearchTable(const Entries& all) {
+    prefixes.reserve(all.size());
+    seconds.reserve(all.size());
+    entries.reserve(all.size());
+    for (auto it = all.begin(); it != all.end(); ++it) {
+      prefixes.push_back(it->prefix);
+      seconds.push_back(SecondOf(it->key));
+      entries.push_back(it);
+    }
+    summary.reserve(all.size() / kRun + 1);
+    for (size_t i = 0; i < prefixes.size(); i += kRun) summary.push_back(prefixes[i]);
+  }
+
+  // The rank of the first entry whose prefix is not below `prefix`
+  // (above it, with `past_equal`), or the entry count.
+  size_t FirstFrom(uint64_t prefix, bool past_equal) const {
+    auto before = [&](uint64_t p) { return past_equal ? p <= prefix : p < prefix; };
+    // The first run whose first prefix does not come before; the rank
+    // sought lies in the run ahead of it, or is that run's first.
+    const size_t run = static_cast<size_t>(
+        std::partition_point(summary.begin(), summary.end(), before) - summary.begin());
+    if (run == 0) return 0;
+    size_t rank = (run - 1) * kRun;
+    const size_t end = std::min(run * kRun, prefixes.size());
+    while (rank < end && before(prefixes[rank])) ++rank;
+    return rank;
+  }
+};
+
 KeyIndex::KeyIndex(std::string key_text, uint16_t key_width, bool unique)
     : key_text_(std::move(key_text)), key_width_(key_width), unique_(unique) {}
 
@@ -275,12 +321,20 @@ KeyIndex::KeyIndex(KeyIndex&& other) noexcept
   // Swapping, unlike a move, is guaranteed to keep the iterators in
   // by_recno_ pointing at the same elements.
   entries_.swap(other.entries_);
-  by_recno_.swap(other.by_recno_);
+  by_recno_.Swap(other.by_recno_);
+  other.Changed();
 }
 
 KeyIndex& KeyIndex::operator=(KeyIndex other) noexcept {
   Swap(other);
   return *this;
+}
+
+KeyIndex::~KeyIndex() = default;
+
+void KeyIndex::Changed() noexcept {
+  search_.reset();
+  searches_since_change_ = 0;
 }
 
 void KeyIndex::Swap(KeyIndex& other) noexcept {
@@ -289,41 +343,105 @@ void KeyIndex::Swap(KeyIndex& other) noexcept {
   std::swap(unique_, other.unique_);
   std::swap(next_seq_, other.next_seq_);
   entries_.swap(other.entries_);
-  by_recno_.swap(other.by_recno_);
+  by_recno_.Swap(other.by_recno_);
+  Changed();
+  other.Changed();
+}
+
+// Slots for the numbers up to four times the entry count, and at least
+// for the first 65,536, cost at most 16 bytes a number.
+constexpr size_t kDenseRecnosPerEntry = 4;
+constexpr size_t kDenseRecnosAlways = 65536;
+
+const KeyIndex::Iterator* KeyIndex::ByRecno::Find(uint32_t recno) const {
+  if (recno < dense_.size() && dense_[recno]) return &*dense_[recno];
+  // A number put in the map while the slots ended below it stays there.
+  if (sparse_.empty()) return nullptr;
+  auto found = sparse_.find(recno);
+  return found == sparse_.end() ? nullptr : &found->second;
+}
+
+void KeyIndex::ByRecno::Put(uint32_t recno, Iterator it, size_t entries) {
+  const size_t limit = std::max(kDenseRecnosAlways, kDenseRecnosPerEntry * entries);
+  if (recno >= dense_.size() && recno < limit) {
+    // Doubling keeps growth in order of record numbers linear.
+    dense_.resize(std::min(limit, std::max<size_t>(recno + 1, 2 * dense_.size())));
+  }
+  if (recno < dense_.size()) {
+    dense_[recno] = it;
+  } else {
+    sparse_.emplace(recno, it);
+  }
+}
+
+void KeyIndex::ByRecno::Erase(uint32_t recno) {
+  if (recno < dense_.size() && dense_[recno]) {
+    dense_[recno].reset();
+  } else if (!sparse_.empty()) {
+    sparse_.erase(recno);
+  }
+}
+
+void KeyIndex::ByRecno::Clear() {
+  dense_.clear();
+  sparse_.clear();
+}
+
+void KeyIndex::ByRecno::Swap(ByRecno& other) noexcept {
+  dense_.swap(other.dense_);
+  sparse_.swap(other.sparse_);
 }
 
 void KeyIndex::IndexRecnos() {
-  by_recno_.clear();
-  by_recno_.reserve(entries_.size());
-  for (auto it = entries_.begin(); it != entries_.end(); ++it) by_recno_.emplace(it->recno, it);
+  by_recno_.Clear();
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    by_recno_.Put(it->recno, it, entries_.size());
+  }
 }
 
 KeyIndex KeyIndex::Build(std::string key_text, uint16_t key_width, bool unique,
                          const std::vector<std::string>& keys) {
-  KeyIndex index(std::move(key_text), key_width, unique);
-  // The records are sorted as small numbers, their keys' prefixes and
-  // their places, with the keys side by side in one block, read only
-  // where two prefixes are equal: moving whole entries about, and
-  // reaching keys all over memory, took most of a build.  Equal prefixes
-  // mean equal first bytes, so those compare from the ninth byte on.
-  // Equal keys stay in record order, the order of their places.
   const size_t width = key_width;
   std::string block(keys.size() * width, ' ');
+  for (size_t i = 0; i < keys.size(); ++i) {
+    std::memcpy(block.data() + i * width, keys[i].data(), std::min(keys[i].size(), width));
+  }
+  return FromBlock(std::move(key_text), key_width, unique, std::move(block), keys.size());
+}
+
+KeyIndex KeyIndex::BuildFromBlock(std::string key_text, uint16_t key_width, bool unique,
+                                  std::string block) {
+  const size_t count = key_width == 0 ? 0 : block.size() / key_width;
+  return FromBlock(std::move(key_text), key_width, unique, std::move(block), count);
+}
+
+KeyIndex KeyIndex::FromBlock(std::string key_text, uint16_t key_width, bool unique,
+                             std::string block, size_t count) {
+  KeyIndex index(std::move(key_text), key_width, unique);
+  // The records are sorted as small numbers, their keys' first sixteen
+  // bytes and their places, with the keys side by side in one block, read
+  // only where the sixteen bytes are equal: moving whole entries about,
+  // and reaching keys all over memory, took most of a build, and keys of
+  // one patent, or of places whose names begin alike, share their first
+  // eight bytes.  Equal leading bytes are not compared again.  Equal keys
+  // stay in record order, the order of their places.
+  const size_t width = key_width;
   struct Sortable {
     uint64_t prefix;
+    uint64_t second;
     uint32_t place;
   };
   std::vector<Sortable> order;
-  order.reserve(keys.size());
-  for (size_t i = 0; i < keys.size(); ++i) {
-    char* at = block.data() + i * width;
-    std::memcpy(at, keys[i].data(), std::min(keys[i].size(), width));
-    order.push_back({PrefixOf(std::string_view(at, width)), static_cast<uint32_t>(i)});
+  order.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view key(block.data() + i * width, width);
+    order.push_back({PrefixOf(key), SecondOf(key), static_cast<uint32_t>(i)});
   }
-  const size_t skip = std::min<size_t>(width, sizeof(uint64_t));
+  const size_t skip = std::min<size_t>(width, 2 * sizeof(uint64_t));
   const char* const base = block.data();
   std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.second != b.second) return a.second < b.second;
     const int c =
         std::memcmp(base + a.place * width + skip, base + b.place * width + skip, width - skip);
     return c != 0 ? c < 0 : a.place < b.place;
@@ -337,13 +455,13 @@ KeyIndex KeyIndex::Build(std::string key_text, uint16_t key_width, bool unique,
     index.entries_.insert(index.entries_.end(),
                           Entry{std::string(key), item.place, item.place + 1});
   }
-  index.next_seq_ = keys.size();
+  index.next_seq_ = count;
   index.IndexRecnos();
   return index;
 }
 
 bool KeyIndex::Insert(std::string_view key, uint32_t recno) {
-  if (recno == 0 || by_recno_.count(recno) != 0) return false;
+  if (recno == 0 || by_recno_.Find(recno) != nullptr) return false;
   std::string stored = AtWidth(key, key_width_);
   if (unique_) {
     auto at = entries_.lower_bound(Probe(stored));
@@ -351,31 +469,69 @@ bool KeyIndex::Insert(std::string_view key, uint32_t recno) {
   }
   // A seq above every other puts the entry behind all equal keys.
   auto it = entries_.insert({std::move(stored), next_seq_++, recno}).first;
-  by_recno_.emplace(recno, it);
+  by_recno_.Put(recno, it, entries_.size());
+  Changed();
   return true;
 }
 
 void KeyIndex::Remove(uint32_t recno) {
-  auto found = by_recno_.find(recno);
-  if (found == by_recno_.end()) return;
-  entries_.erase(found->second);
-  by_recno_.erase(found);
+  const Iterator* found = by_recno_.Find(recno);
+  if (!found) return;
+  entries_.erase(*found);
+  by_recno_.Erase(recno);
+  Changed();
 }
 
 KeyIndex::Iterator KeyIndex::Find(uint32_t recno) const {
-  auto found = by_recno_.find(recno);
-  return found == by_recno_.end() ? entries_.end() : found->second;
+  const Iterator* found = by_recno_.Find(recno);
+  return found ? *found : entries_.end();
 }
 
 KeyIndex::Iterator KeyIndex::Seek(std::string_view text) const {
   std::string_view wanted = text.substr(0, key_width_);
   // Every key that begins with `wanted` sorts at or after it, and the first
   // of them is the first entry not below it.
-  auto it = entries_.lower_bound(Probe(wanted));
+  auto it = LowerBound(Probe(wanted));
   if (it == entries_.end() || it->key.compare(0, wanted.size(), wanted) != 0) {
     return entries_.end();
   }
   return it;
+}
+
+KeyIndex::Iterator KeyIndex::LowerBound(const Probe& probe) const {
+  if (!search_) {
+    // A table costs about one search of the tree per 64 entries it
+    // copies; below that many searches since the last change the tree
+    // is cheaper.
+    if (++searches_since_change_ < 16 + entries_.size() / 64) return entries_.lower_bound(probe);
+    search_ = std::make_unique<SearchTable>(entries_);
+  }
+  const SearchTable& table = *search_;
+  const size_t first = table.FirstFrom(probe.prefix, false);
+  if (first == table.prefixes.size() || table.prefixes[first] != probe.prefix) {
+    return first == table.entries.size() ? entries_.end() : table.entries[first];
+  }
+  // Entries of the probe's prefix: the next eight bytes decide, as the
+  // first eight do, and where those are equal too the keys themselves.
+  const size_t past = table.FirstFrom(probe.prefix, true);
+  const uint64_t second = SecondOf(probe.text);
+  size_t low = first;
+  size_t count = past - first;
+  while (count > 0) {
+    const size_t half = count / 2;
+    const size_t mid = low + half;
+    const uint64_t at = table.seconds[mid];
+    const bool below =
+        at != second ? at < second : CompareBytes(table.entries[mid]->key, probe.text) < 0;
+    if (below) {
+      low = mid + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  const size_t rank = low;
+  return rank == table.entries.size() ? entries_.end() : table.entries[rank];
 }
 
 uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {
@@ -439,7 +595,7 @@ text::Status KeyIndex::Read(text::File& file, KeyIndex* out, uint16_t* version) 
   TreeReader tree(file, data, layout);
   status = tree.Walk([&](uint32_t recno, std::string_view key) {
     if (recno == 0) return Damaged(file, "an entry has record number 0");
-    if (index.by_recno_.count(recno) != 0) {
+    if (index.by_recno_.Find(recno) != nullptr) {
       return Damaged(file, "record " + std::to_string(recno) + " has two entries");
     }
     if (!index.entries_.empty()) {
@@ -450,7 +606,7 @@ text::Status KeyIndex::Read(text::File& file, KeyIndex* out, uint16_t* version) 
     // Traversal order is index order, so every entry goes at the end.
     auto it = index.entries_.insert(index.entries_.end(),
                                     Entry{std::string(key), index.next_seq_++, recno});
-    index.by_recno_.emplace(recno, it);
+    index.by_recno_.Put(recno, it, index.entries_.size());
     return text::Status::Ok();
   });
   if (!status.ok()) return status;

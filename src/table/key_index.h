@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -57,6 +59,7 @@ class KeyIndex {
   KeyIndex(const KeyIndex& other);
   KeyIndex(KeyIndex&& other) noexcept;
   KeyIndex& operator=(KeyIndex other) noexcept;
+  ~KeyIndex();
 
   // Builds from the keys of records 1..n, given in record order (keys[i]
   // belongs to record i + 1).  With unique, only the first record of each
@@ -64,6 +67,10 @@ class KeyIndex {
   // blanks.
   static KeyIndex Build(std::string key_text, uint16_t key_width, bool unique,
                         const std::vector<std::string>& keys);
+  // The same from the keys side by side at exactly the key width, record
+  // after record: the form a build over a table makes them in.
+  static KeyIndex BuildFromBlock(std::string key_text, uint16_t key_width, bool unique,
+                                 std::string block);
 
   const std::string& key_text() const { return key_text_; }
   uint16_t key_width() const { return key_width_; }
@@ -83,6 +90,8 @@ class KeyIndex {
   // The entry of recno, or end().
   Iterator Find(uint32_t recno) const;
   // The first entry whose key begins with text (cut to the key width), or end().
+  // Not safe to call from two threads at once: searches share a table
+  // the first of them may build (below).
   Iterator Seek(std::string_view text) const;
 
   // Writes the header page and the key pages as a B-tree from offset 0,
@@ -102,16 +111,53 @@ class KeyIndex {
  private:
   void Swap(KeyIndex& other) noexcept;
   void IndexRecnos();  // by_recno_ from entries_
+  // Builds from `count` keys of key_width bytes side by side in block.
+  static KeyIndex FromBlock(std::string key_text, uint16_t key_width, bool unique,
+                            std::string block, size_t count);
+  // The lower bound of a probe, as entries_.lower_bound gives it.
+  Iterator LowerBound(const Probe& probe) const;
+  // Drops the search table: entries_ changed.
+  void Changed() noexcept;
+
+  // The reports search an index tens of thousands of times while it stands
+  // still, and a search of the tree is a chain of cache misses, one node
+  // per level.  Once an index has been searched often enough since its
+  // last change to pay for it, a flat table of its prefixes in index order
+  // takes over: a search reads a small summary of every eighth prefix that
+  // stays in cache, one run of eight prefixes, and the entry it ends at.
+  // Any change drops the table; searches between changes that come too few
+  // to pay for a table go through the tree.
+  struct SearchTable;
+  mutable std::unique_ptr<SearchTable> search_;
+  mutable size_t searches_since_change_ = 0;
 
   std::string key_text_;
   uint16_t key_width_;
   bool unique_;
   uint64_t next_seq_ = 0;
   Entries entries_;
-  // The entry of each record that has one.  Only iterators to elements:
-  // they stay valid when the set is swapped, so a move keeps them, while a
-  // copy has to point them at its own set.
-  std::unordered_map<uint32_t, Iterator> by_recno_;
+  // The entry of each record that has one.  Records are numbered from 1
+  // up, so a slot per number up to a few times the entry count holds them
+  // all in one block: a traversal looks up an entry per step, and a map
+  // cost a node to make, to free and to reach for every entry.  A number
+  // beyond that, which only an odd index file holds, goes to a map, so
+  // that it costs no memory in proportion to its size.
+  class ByRecno {
+   public:
+    const Iterator* Find(uint32_t recno) const;
+    // recno must have no entry yet; `entries` is the index's entry count.
+    void Put(uint32_t recno, Iterator it, size_t entries);
+    void Erase(uint32_t recno);
+    void Clear();
+    void Swap(ByRecno& other) noexcept;
+
+   private:
+    std::vector<std::optional<Iterator>> dense_;
+    std::unordered_map<uint32_t, Iterator> sparse_;
+  };
+  // Only iterators to elements: they stay valid when the set is swapped,
+  // so a move keeps them, while a copy has to point them at its own set.
+  ByRecno by_recno_;
 };
 
 }  // namespace patdb::table

@@ -24,12 +24,17 @@ struct OpenIndexes::Index {
   std::string KeyOf(std::string_view row) const {
     std::string key;
     key.reserve(entries.key_width());
+    AppendKeyOf(row, &key);
+    return key;
+  }
+
+  // The key of the row, its fields at their full widths, behind *out.
+  void AppendKeyOf(std::string_view row, std::string* out) const {
     for (const FieldDef* field : fields) {
       std::string_view part = StoredField(row, *field);
-      key.append(part);
-      key.append(field->width - part.size(), ' ');
+      out->append(part);
+      out->append(field->width - part.size(), ' ');
     }
-    return key;
   }
 
   uint32_t KeyWidth() const {
@@ -126,11 +131,13 @@ std::optional<uint32_t> OpenIndexes::Upkeep(uint32_t recno, std::string_view row
   return next;
 }
 
-std::vector<std::string> OpenIndexes::KeysOfAllRecords(TableFile& table, const Index& index) const {
-  std::vector<std::string> keys;
-  keys.reserve(table.count());
+std::string OpenIndexes::KeysOfAllRecords(TableFile& table, const Index& index) const {
+  // Side by side, as the build sorts them: one string per key cost an
+  // allocation for each, and a copy.
+  std::string keys;
+  keys.reserve(static_cast<size_t>(table.count()) * index.KeyWidth());
   for (uint32_t recno = 1; recno <= table.count(); ++recno) {
-    keys.push_back(index.KeyOf(table.Row(recno)));
+    index.AppendKeyOf(table.Row(recno), &keys);
   }
   return keys;
 }
@@ -138,8 +145,8 @@ std::vector<std::string> OpenIndexes::KeysOfAllRecords(TableFile& table, const I
 void OpenIndexes::Rebuild(TableFile& table) {
   for (auto& index : indexes_) {
     const KeyIndex& old = index->entries;
-    index->entries = KeyIndex::Build(old.key_text(), old.key_width(), old.unique(),
-                                     KeysOfAllRecords(table, *index));
+    index->entries = KeyIndex::BuildFromBlock(old.key_text(), old.key_width(), old.unique(),
+                                              KeysOfAllRecords(table, *index));
     index->dirty = true;
     index->as_built = true;
   }
@@ -204,8 +211,8 @@ bool OpenIndexes::Create(TableFile& table, std::string_view name, std::string_vi
       operator_, [&](text::Status* status) { return fs_.Create(file_name, status); },
       [&](const text::Status& status) { return CreateError(file_name, status.os_error()); });
   if (!index->file) return false;
-  index->entries = KeyIndex::Build(std::string(key_text), static_cast<uint16_t>(width), unique,
-                                   KeysOfAllRecords(table, *index));
+  index->entries = KeyIndex::BuildFromBlock(std::string(key_text), static_cast<uint16_t>(width),
+                                            unique, KeysOfAllRecords(table, *index));
   index->version = 1;
   index->dirty = true;
   index->as_built = true;

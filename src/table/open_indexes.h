@@ -71,8 +71,8 @@ class OpenIndexes {
   // The fields key_text names, or false (reported) when one is no field.
   bool KeyFields(const TableFile& table, std::string_view key_text,
                  std::vector<const FieldDef*>* fields);
-  // The key of every record of table, in record order.
-  std::vector<std::string> KeysOfAllRecords(TableFile& table, const Index& index) const;
+  // The key of every record of table, in record order, side by side.
+  std::string KeysOfAllRecords(TableFile& table, const Index& index) const;
   // Keeps the controlling index alone, writing and closing the others.
   void CloseAllButFirst();
 

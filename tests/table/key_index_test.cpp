@@ -56,13 +56,18 @@ TEST(KeyIndexOrder, KeysInUnsignedByteOrder) {
       {"alike in the first eight bytes, then not",
        {"SAN JOSE CA", "SAN JOSE\xE9", "SAN JOSE", "SAN JOSE CA", "SAN JOSEB"},
        {3, 1, 4, 5, 2}},
+      {"alike in the first sixteen bytes, then not",
+       {"n12     Springfield", "n12     Springfiel", "n12     Springfield", "n12     Springfi\xE9",
+        "n12     Springfie1"},
+       {5, 2, 1, 3, 4}},
       {"bytes past the key width do not count",
        {"SAN JOSE CA, US", "SAN JOSE CA", "SAN JOSE C"},
        {3, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Recnos(KeyIndex::Build("k", c.keys[0].size() > 8 ? 11 : 8, false, c.keys)), c.order);
+    const uint16_t width = c.keys[0].size() > 16 ? 19 : c.keys[0].size() > 8 ? 11 : 8;
+    EXPECT_EQ(Recnos(KeyIndex::Build("k", width, false, c.keys)), c.order);
   }
 }
 
@@ -162,6 +167,75 @@ TEST(KeyIndexSeek, EmptyIndex) {
   EXPECT_EQ(RecnoOf(index, index.Seek("n1")), 1u);
 }
 
+// An index searched many times between changes answers from a flat table
+// of its prefixes instead of the tree; both must give what the rule says:
+// the first entry, in index order, whose key begins with the text.
+TEST(KeyIndexSeek, ManySearchesBetweenChangesFindWhatFewDo) {
+  // Keys alike in their first eight and sixteen bytes, then not, as those
+  // of one patent's inventors or of places whose names begin alike are.
+  const size_t width = 20;
+  std::vector<std::string> keys;
+  const char* const heads[] = {"n12     ", "n12     Springfi", "SAN JOSE", "", "\xFF\xFF"};
+  for (int i = 0; i < 600; ++i) {
+    std::string key = heads[i % 5];
+    key += static_cast<char>("ab \x01\xE9"[i % 5 == 3 ? 0 : (i / 5) % 5]);
+    key += std::to_string(i % 37);
+    keys.push_back(key);
+  }
+  KeyIndex index = KeyIndex::Build("k", width, false, keys);
+  // What a search must give, by walking the entries.
+  auto expected = [&](std::string_view text) -> uint32_t {
+    text = text.substr(0, width);
+    for (const auto& e : index) {
+      if (e.key.compare(0, text.size(), text) == 0) return e.recno;
+    }
+    return 0;
+  };
+  std::vector<std::string> texts = {"",
+                                    " ",
+                                    "n",
+                                    "n12",
+                                    Pad("n12", 8),
+                                    Pad("n12", 9),
+                                    "n12     Springfield",
+                                    "SAN JOSE",
+                                    "SAN JOSE ",
+                                    "SAN JOSEb",
+                                    "\xFF",
+                                    "\xFF\xFF\xFF",
+                                    std::string("n12\0", 4),
+                                    "zzz"};
+  for (const std::string& key : keys) {
+    texts.push_back(key);
+    texts.push_back(Pad(key, width));
+    texts.push_back(key.substr(0, key.size() - 1));
+    texts.push_back(Pad(key, width) + "past the width");
+  }
+  // Twice over: the first searches go through the tree, the later ones
+  // through the table; then a change, and again.
+  for (int round = 0; round < 3; ++round) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& text : texts) {
+        ASSERT_EQ(RecnoOf(index, index.Seek(text)), expected(text))
+            << "round " << round << " text '" << text << "'";
+      }
+    }
+    // A change must drop what the searches knew.
+    if (round == 0) {
+      ASSERT_TRUE(index.Insert("n12     Springfi\x01", 5000));
+    }
+    if (round == 1) index.Remove(RecnoOf(index, index.Seek("SAN JOSE")));
+  }
+  EXPECT_EQ(RecnoOf(index, index.Seek("n12     Springfi\x01")), 5000u);
+  // A copy and a moved index search their own entries.
+  KeyIndex copy = index;
+  copy.Remove(5000);
+  EXPECT_EQ(RecnoOf(index, index.Seek("n12     Springfi\x01")), 5000u);
+  EXPECT_NE(RecnoOf(copy, copy.Seek("n12     Springfi\x01")), 5000u);
+  KeyIndex moved = std::move(index);
+  EXPECT_EQ(RecnoOf(moved, moved.Seek("n12     Springfi\x01")), 5000u);
+}
+
 // ---- find, remove, copies
 
 TEST(KeyIndexRecords, FindAndRemove) {
@@ -176,6 +250,35 @@ TEST(KeyIndexRecords, FindAndRemove) {
   EXPECT_EQ(RecnoOf(index, index.Seek("a")), 4u);
   index.Remove(2);
   EXPECT_EQ(index.size(), 3u);
+}
+
+// Record numbers far beyond the entry count come only from an odd index
+// file; they must cost no memory in proportion, and be found like any.
+TEST(KeyIndexRecords, FarRecordNumbers) {
+  KeyIndex index("k", 4, false);
+  ASSERT_TRUE(index.Insert("far", 4000000000u));
+  ASSERT_TRUE(index.Insert("mid", 70000));  // beyond what a small index holds in slots
+  // Enough entries that 70,000 now lies among the numbers held in slots.
+  for (uint32_t r = 1; r <= 20000; ++r) ASSERT_TRUE(index.Insert("k", r));
+  ASSERT_TRUE(index.Insert("z", 75000));
+  for (uint32_t r : {4000000000u, 70000u, 75000u, 1u, 20000u}) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(RecnoOf(index, index.Find(r)), r);
+    EXPECT_FALSE(index.Insert("again", r));  // a record has one entry
+  }
+  EXPECT_EQ(index.Find(69999), index.end());
+  EXPECT_EQ(index.Find(4000000001u), index.end());
+
+  KeyIndex copy = index;
+  EXPECT_EQ(RecnoOf(copy, copy.Find(70000)), 70000u);
+  index.Remove(70000);
+  index.Remove(4000000000u);
+  EXPECT_EQ(index.Find(70000), index.end());
+  EXPECT_EQ(index.Find(4000000000u), index.end());
+  EXPECT_EQ(index.size(), 20001u);
+  ASSERT_TRUE(index.Insert("back", 70000));
+  EXPECT_EQ(index.Find(70000)->key, "back");
+  EXPECT_EQ(RecnoOf(copy, copy.Find(4000000000u)), 4000000000u);
 }
 
 TEST(KeyIndexRecords, CopiesAndMovesKeepTheirOwnEntries) {
