@@ -19,7 +19,9 @@
 #               (default /tmp/patdb-bench)
 #   SIZES       page counts to run (default "1000 10000 20000")
 #   SEED        corpus seed (default 1)
-#   RUNS        timed runs per command and size, the fastest kept (default 2)
+#   RUNS        timed runs per command and size, the fastest kept (default 5;
+#               this machine's speed drifts by half from minute to minute,
+#               and with fewer runs the fastest of them drifts with it)
 #   BUILD_DIR   build folder, relative to the repository (default build-release)
 #   RESULTS     the results file (default bench/RESULTS.md)
 #   TIMEOUT     longest allowed patdb run in seconds (default 3600)
@@ -38,7 +40,7 @@ cd "$repo"
 bench_dir=${BENCH_DIR:-/tmp/patdb-bench}
 sizes=${SIZES:-"1000 10000 20000"}
 seed=${SEED:-1}
-runs=${RUNS:-2}
+runs=${RUNS:-5}
 build_dir=${BUILD_DIR:-build-release}
 results=${RESULTS:-bench/RESULTS.md}
 timeout_s=${TIMEOUT:-3600}
@@ -126,7 +128,7 @@ max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 > b + 0) ? a : 
 # The two runs side by side: one thread (-j 1, the run as it always was)
 # and the default (the cores this process may use).
 cores=$(nproc)
-declare -A bytes cat_s patdb_s patdb_rss patdb_rc ti_count
+declare -A bytes cat_s patdb_s patdb_rss patdb_rc ti_count every_s
 # A run's outputs: everything in the folder but the pages.
 clear_outputs() {
   find "$1" -maxdepth 1 -type f ! -name 'r*.htm' -delete
@@ -146,6 +148,8 @@ time_patdb() {  # time_patdb KEY SIZE RUN ARGS...: one timed run into the tables
   timeout "$timeout_s" /usr/bin/time -v -o "$bench_dir/patdb-$key-$n-$r.time" "$patdb" "$@" -C "$dir" \
     >"$bench_dir/patdb-$key-$n.out" 2>"$bench_dir/patdb-$key-$n.err" || rc=$?
   took=$(seconds_since "$start")
+  say "size $n, run $r: patdb $* ($key) took $took s"
+  every_s[$key,$n]+="$took "
   patdb_rc[$key,$n]=$rc
   if ((rc != 124)) && grep -q 'Maximum resident' "$bench_dir/patdb-$key-$n-$r.time" 2>/dev/null; then
     patdb_s[$key,$n]=$(min "$took" "${patdb_s[$key,$n]:-}")
@@ -185,6 +189,7 @@ for ((r = 1; r <= runs; r++)); do
     took=$(seconds_since "$start")
     rm -f "$dir/all.txt"
     cat_s[$n]=$(min "$took" "${cat_s[$n]:-}")
+    every_s[cat,$n]+="$took "
 
     time_patdb one "$n" "$r" -j 1
     time_patdb all "$n" "$r"
@@ -231,7 +236,7 @@ compiler=$(c++ --version 2>/dev/null | head -1)
   echo "Written by \`bench/run_bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); reproduce with:"
   echo
   # The folder matters (a disk or memory), so it is named when it was set.
-  echo "    ${BENCH_DIR:+BENCH_DIR=$BENCH_DIR }SIZES=\"$sizes\" SEED=$seed bench/run_bench.sh"
+  echo "    ${BENCH_DIR:+BENCH_DIR=$BENCH_DIR }SIZES=\"$sizes\" SEED=$seed RUNS=$runs bench/run_bench.sh"
   echo
   echo "Machine: $cores cores usable by the run ($cpu), $mem memory; $compiler; commit $commit."
   echo "Load before the runs (uptime): $load_before; after: $(uptime | sed 's/.*load average: //')."
@@ -270,6 +275,14 @@ compiler=$(c++ --version 2>/dev/null | head -1)
   goal "the same over the previous run's files (\"again\"), 10,000 pages, in cat floors" "$(ratio "${patdb_s[again,10000]:-}" "${cat_s[10000]:-}")" 2
   goal "peak RSS at 20,000 pages, either run, MB" \
     "$(awk -v a="${patdb_rss[one,20000]:-}" -v b="${patdb_rss[all,20000]:-}" 'BEGIN { k = a + 0 > b + 0 ? a : b; if (k != "") printf "%.1f", k / 1024 }')" 150
+  echo
+  echo "Every run, wall s, in the order they ran (the table above keeps the fastest):"
+  echo
+  echo "| pages | cat floor | -j 1 | default | again |"
+  echo "|---:|---|---|---|---|"
+  for n in $sizes; do
+    echo "| $n | ${every_s[cat,$n]:-} | ${every_s[one,$n]:-} | ${every_s[all,$n]:-} | ${every_s[again,$n]:-} |"
+  done
 } >"$results"
 
 say "wrote $results"
