@@ -225,6 +225,11 @@ uint64_t PrefixOf(std::string_view key) {
   return prefix;
 }
 
+// The prefix of the key's bytes from the ninth on.
+uint64_t SecondOf(std::string_view key) {
+  return key.size() > sizeof(uint64_t) ? PrefixOf(key.substr(sizeof(uint64_t))) : 0;
+}
+
 // Byte order of two keys, their prefixes first.  Where the prefixes
 // differ, the first difference is within eight bytes: there either both
 // keys have a byte, or the shorter one ends (a zero byte of its prefix,
@@ -255,52 +260,6 @@ bool KeyIndex::Order::operator()(const Probe& key, const Entry& b) const {
   return ComparePrefixed(key.prefix, key.text, b.prefix, b.key) < 0;
 }
 
-namespace {
-
-// The prefix of the key's bytes from the ninth on (see PrefixOf).
-uint64_t SecondOf(std::string_view key) {
-  return key.size() > sizeof(uint64_t) ? PrefixOf(key.substr(sizeof(uint64_t))) : 0;
-}
-
-}  // namespace
-
-struct KeyIndex::SearchTable {
-  // Prefixes per run; the summary holds the first of each run.
-  static constexpr size_t kRun = 8;
-  std::vector<uint64_t> prefixes;  // of every entry, in index order
-  std::vector<uint64_t> seconds;   // the next eight bytes' prefix of each
-  std::vector<uint64_t> summary;   // prefixes[0], prefixes[kRun], ...
-  std::vector<Iterator> entries;   // every entry, in index order
-
-  explicit SearchTable(const Entries& all) {
-    prefixes.reserve(all.size());
-    seconds.reserve(all.size());
-    entries.reserve(all.size());
-    for (auto it = all.begin(); it != all.end(); ++it) {
-      prefixes.push_back(it->prefix);
-      seconds.push_back(SecondOf(it->key));
-      entries.push_back(it);
-    }
-    summary.reserve(all.size() / kRun + 1);
-    for (size_t i = 0; i < prefixes.size(); i += kRun) summary.push_back(prefixes[i]);
-  }
-
-  // The rank of the first entry whose prefix is not below `prefix`
-  // (above it, with `past_equal`), or the entry count.
-  size_t FirstFrom(uint64_t prefix, bool past_equal) const {
-    auto before = [&](uint64_t p) { return past_equal ? p <= prefix : p < prefix; };
-    // The first run whose first prefix does not come before; the rank
-    // sought lies in the run ahead of it, or is that run's first.
-    const size_t run = static_cast<size_t>(
-        std::partition_point(summary.begin(), summary.end(), before) - summary.begin());
-    if (run == 0) return 0;
-    size_t rank = (run - 1) * kRun;
-    const size_t end = std::min(run * kRun, prefixes.size());
-    while (rank < end && before(prefixes[rank])) ++rank;
-    return rank;
-  }
-};
-
 KeyIndex::KeyIndex(std::string key_text, uint16_t key_width, bool unique)
     : key_text_(std::move(key_text)), key_width_(key_width), unique_(unique) {}
 
@@ -322,19 +281,11 @@ KeyIndex::KeyIndex(KeyIndex&& other) noexcept
   // by_recno_ pointing at the same elements.
   entries_.swap(other.entries_);
   by_recno_.Swap(other.by_recno_);
-  other.Changed();
 }
 
 KeyIndex& KeyIndex::operator=(KeyIndex other) noexcept {
   Swap(other);
   return *this;
-}
-
-KeyIndex::~KeyIndex() = default;
-
-void KeyIndex::Changed() noexcept {
-  search_.reset();
-  searches_since_change_ = 0;
 }
 
 void KeyIndex::Swap(KeyIndex& other) noexcept {
@@ -344,14 +295,16 @@ void KeyIndex::Swap(KeyIndex& other) noexcept {
   std::swap(next_seq_, other.next_seq_);
   entries_.swap(other.entries_);
   by_recno_.Swap(other.by_recno_);
-  Changed();
-  other.Changed();
 }
+
+namespace {
 
 // Slots for the numbers up to four times the entry count, and at least
 // for the first 65,536, cost at most 16 bytes a number.
 constexpr size_t kDenseRecnosPerEntry = 4;
 constexpr size_t kDenseRecnosAlways = 65536;
+
+}  // namespace
 
 const KeyIndex::Iterator* KeyIndex::ByRecno::Find(uint32_t recno) const {
   if (recno < dense_.size() && dense_[recno]) return &*dense_[recno];
@@ -470,7 +423,6 @@ bool KeyIndex::Insert(std::string_view key, uint32_t recno) {
   // A seq above every other puts the entry behind all equal keys.
   auto it = entries_.insert({std::move(stored), next_seq_++, recno}).first;
   by_recno_.Put(recno, it, entries_.size());
-  Changed();
   return true;
 }
 
@@ -479,7 +431,6 @@ void KeyIndex::Remove(uint32_t recno) {
   if (!found) return;
   entries_.erase(*found);
   by_recno_.Erase(recno);
-  Changed();
 }
 
 KeyIndex::Iterator KeyIndex::Find(uint32_t recno) const {
@@ -491,47 +442,11 @@ KeyIndex::Iterator KeyIndex::Seek(std::string_view text) const {
   std::string_view wanted = text.substr(0, key_width_);
   // Every key that begins with `wanted` sorts at or after it, and the first
   // of them is the first entry not below it.
-  auto it = LowerBound(Probe(wanted));
+  auto it = entries_.lower_bound(Probe(wanted));
   if (it == entries_.end() || it->key.compare(0, wanted.size(), wanted) != 0) {
     return entries_.end();
   }
   return it;
-}
-
-KeyIndex::Iterator KeyIndex::LowerBound(const Probe& probe) const {
-  if (!search_) {
-    // A table costs about one search of the tree per 64 entries it
-    // copies; below that many searches since the last change the tree
-    // is cheaper.
-    if (++searches_since_change_ < 16 + entries_.size() / 64) return entries_.lower_bound(probe);
-    search_ = std::make_unique<SearchTable>(entries_);
-  }
-  const SearchTable& table = *search_;
-  const size_t first = table.FirstFrom(probe.prefix, false);
-  if (first == table.prefixes.size() || table.prefixes[first] != probe.prefix) {
-    return first == table.entries.size() ? entries_.end() : table.entries[first];
-  }
-  // Entries of the probe's prefix: the next eight bytes decide, as the
-  // first eight do, and where those are equal too the keys themselves.
-  const size_t past = table.FirstFrom(probe.prefix, true);
-  const uint64_t second = SecondOf(probe.text);
-  size_t low = first;
-  size_t count = past - first;
-  while (count > 0) {
-    const size_t half = count / 2;
-    const size_t mid = low + half;
-    const uint64_t at = table.seconds[mid];
-    const bool below =
-        at != second ? at < second : CompareBytes(table.entries[mid]->key, probe.text) < 0;
-    if (below) {
-      low = mid + 1;
-      count -= half + 1;
-    } else {
-      count = half;
-    }
-  }
-  const size_t rank = low;
-  return rank == table.entries.size() ? entries_.end() : table.entries[rank];
 }
 
 uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -59,7 +58,6 @@ class KeyIndex {
   KeyIndex(const KeyIndex& other);
   KeyIndex(KeyIndex&& other) noexcept;
   KeyIndex& operator=(KeyIndex other) noexcept;
-  ~KeyIndex();
 
   // Builds from the keys of records 1..n, given in record order (keys[i]
   // belongs to record i + 1).  With unique, only the first record of each
@@ -90,8 +88,6 @@ class KeyIndex {
   // The entry of recno, or end().
   Iterator Find(uint32_t recno) const;
   // The first entry whose key begins with text (cut to the key width), or end().
-  // Not safe to call from two threads at once: searches share a table
-  // the first of them may build (below).
   Iterator Seek(std::string_view text) const;
 
   // Writes the header page and the key pages as a B-tree from offset 0,
@@ -114,22 +110,6 @@ class KeyIndex {
   // Builds from `count` keys of key_width bytes side by side in block.
   static KeyIndex FromBlock(std::string key_text, uint16_t key_width, bool unique,
                             std::string block, size_t count);
-  // The lower bound of a probe, as entries_.lower_bound gives it.
-  Iterator LowerBound(const Probe& probe) const;
-  // Drops the search table: entries_ changed.
-  void Changed() noexcept;
-
-  // The reports search an index tens of thousands of times while it stands
-  // still, and a search of the tree is a chain of cache misses, one node
-  // per level.  Once an index has been searched often enough since its
-  // last change to pay for it, a flat table of its prefixes in index order
-  // takes over: a search reads a small summary of every eighth prefix that
-  // stays in cache, one run of eight prefixes, and the entry it ends at.
-  // Any change drops the table; searches between changes that come too few
-  // to pay for a table go through the tree.
-  struct SearchTable;
-  mutable std::unique_ptr<SearchTable> search_;
-  mutable size_t searches_since_change_ = 0;
 
   std::string key_text_;
   uint16_t key_width_;

@@ -167,10 +167,10 @@ TEST(KeyIndexSeek, EmptyIndex) {
   EXPECT_EQ(RecnoOf(index, index.Seek("n1")), 1u);
 }
 
-// An index searched many times between changes answers from a flat table
-// of its prefixes instead of the tree; both must give what the rule says:
-// the first entry, in index order, whose key begins with the text.
-TEST(KeyIndexSeek, ManySearchesBetweenChangesFindWhatFewDo) {
+// A search gives the first entry, in index order, whose key begins with
+// the text, also where keys are alike well past the bytes that order most
+// of them, and after entries come and go.
+TEST(KeyIndexSeek, FindsTheFirstKeyThatBeginsWithTheText) {
   // Keys alike in their first eight and sixteen bytes, then not, as those
   // of one patent's inventors or of places whose names begin alike are.
   const size_t width = 20;
@@ -211,29 +211,17 @@ TEST(KeyIndexSeek, ManySearchesBetweenChangesFindWhatFewDo) {
     texts.push_back(key.substr(0, key.size() - 1));
     texts.push_back(Pad(key, width) + "past the width");
   }
-  // Twice over: the first searches go through the tree, the later ones
-  // through the table; then a change, and again.
   for (int round = 0; round < 3; ++round) {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (const std::string& text : texts) {
-        ASSERT_EQ(RecnoOf(index, index.Seek(text)), expected(text))
-            << "round " << round << " text '" << text << "'";
-      }
+    for (const std::string& text : texts) {
+      ASSERT_EQ(RecnoOf(index, index.Seek(text)), expected(text))
+          << "round " << round << " text '" << text << "'";
     }
-    // A change must drop what the searches knew.
     if (round == 0) {
       ASSERT_TRUE(index.Insert("n12     Springfi\x01", 5000));
     }
     if (round == 1) index.Remove(RecnoOf(index, index.Seek("SAN JOSE")));
   }
   EXPECT_EQ(RecnoOf(index, index.Seek("n12     Springfi\x01")), 5000u);
-  // A copy and a moved index search their own entries.
-  KeyIndex copy = index;
-  copy.Remove(5000);
-  EXPECT_EQ(RecnoOf(index, index.Seek("n12     Springfi\x01")), 5000u);
-  EXPECT_NE(RecnoOf(copy, copy.Seek("n12     Springfi\x01")), 5000u);
-  KeyIndex moved = std::move(index);
-  EXPECT_EQ(RecnoOf(moved, moved.Seek("n12     Springfi\x01")), 5000u);
 }
 
 // ---- find, remove, copies
