@@ -23,11 +23,12 @@ enum class Level {
 std::string_view LevelName(Level level);
 
 struct LocatedPlace {
-  // As the tables hold them (the page's bytes, blanks trimmed).
+  // As the export gives them: UTF-8, trailing blanks cut, so that
+  // `inv JOIN places USING (CITY, STATE, COUNTRY)` matches.
   std::string city;
   std::string state;
   std::string country;
-  // The place key, as in words.WORD (trimmed).
+  // The place key, as in words.WORD (UTF-8, trailing blanks cut).
   std::string key;
   double lat = 0;  // WGS 84 degrees; meaningless when level is kNone
   double lon = 0;

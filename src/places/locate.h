@@ -1,0 +1,23 @@
+// Locating the places of the inventor and assignee tables in the
+// gazetteer: offline, deterministic, never outside a place's own country.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "places/located_place.h"
+
+namespace patdb::places {
+
+// A place as the export gives it (UTF-8, trailing blanks cut).
+struct PlaceQuery {
+  std::string city;
+  std::string state;
+  std::string country;
+};
+
+// One result per query, in the same order.  The gazetteer is read on the
+// first call.
+std::vector<LocatedPlace> LocatePlaces(const std::vector<PlaceQuery>& queries);
+
+}  // namespace patdb::places
