@@ -206,7 +206,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   Request request;
   std::string wrong = Parse(args, &request);
   if (!wrong.empty()) {
-    errors << "patdb: " << wrong << '\n' << kExportUsage;
+    errors << "patdb: " << wrong << "\npatdb: see \"patdb export --help\" for the command line\n";
     return 2;
   }
   if (request.help) {

@@ -4,7 +4,7 @@
 // options are the conventions users expect of a command-line tool; none
 // of them changes what a run writes, except --any-layout, which reads the
 // pages by another set of rules (src/layout/).  `number` and `export` are
-// commands of their own beside the run.
+// commands of their own beside the run (run/commands.h).
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,26 +17,48 @@
 
 #include "export/export.h"
 #include "number/number_pages.h"
+#include "run/commands.h"
 #include "run/options.h"
 #include "run/progress.h"
 #include "run/run.h"
+#include "run/run_facts.h"
 #include "run/stop_signals.h"
 #include "run/summary.h"
 
 namespace {
 
-int UsageError(const std::string& message) {
-  std::cerr << "patdb: " << message << '\n' << patdb::run::UsageText();
-  return 2;
+bool AsksForHelp(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") return false;  // behind it, every word is a name
+    if (arg == "--help" || arg == "-h") return true;
+  }
+  return false;
 }
 
 // patdb number ARGS...
 int Number(const std::vector<std::string>& args) {
+  if (AsksForHelp(args)) {
+    std::cout << patdb::run::NumberUsageText();
+    return 0;
+  }
   patdb::number::NumberOptions options;
   std::string error;
-  if (!patdb::number::ParseNumberArguments(args, &options, &error)) return UsageError(error);
+  if (!patdb::number::ParseNumberArguments(args, &options, &error)) {
+    return patdb::run::UsageError(std::cerr, error, "patdb number --help");
+  }
   return patdb::number::NumberPages(options, std::cerr);
 }
+
+// patdb export ARGS...
+int Export(const std::vector<std::string>& args) {
+  return patdb::exporter::RunExport(args, std::cout, std::cerr);
+}
+
+// The commands beside the run; one row each.
+constexpr patdb::run::Command kCommands[] = {
+    {"number", Number},
+    {"export", Export},
+};
 
 // A whole run in the folder the options name.
 int Run(const patdb::run::RunOptions& options) {
@@ -58,11 +80,18 @@ int Run(const patdb::run::RunOptions& options) {
   setup.any_layout = options.any_layout;
   setup.jobs = options.jobs;
   setup.progress = &progress;
-  int status =
-      patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
+  patdb::run::RunFacts facts;
+  int status = patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin,
+                                     ::isatty(STDIN_FILENO) == 1, &facts);
   progress.Clear();
   std::cerr.rdbuf(errors);
-  if (!options.quiet) patdb::run::WriteRunSummary(std::cerr, status, started, terminal);
+  if (!options.quiet) {
+    if (terminal) {
+      facts.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    std::cerr << patdb::run::RunSummary(facts);
+  }
   return status;
 }
 
@@ -70,10 +99,10 @@ int Run(const patdb::run::RunOptions& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
-  if (!words.empty() && (words[0] == "number" || words[0] == "export")) {
-    const std::vector<std::string> rest(words.begin() + 1, words.end());
-    if (words[0] == "number") return Number(rest);
-    return patdb::exporter::RunExport(rest, std::cout, std::cerr);
+  std::vector<std::string> command_args;
+  if (const patdb::run::Command* command =
+          patdb::run::FindCommand(kCommands, words, &command_args)) {
+    return command->run(command_args);
   }
   patdb::run::RunOptions options;
   std::string error;
@@ -86,7 +115,7 @@ int main(int argc, char** argv) {
       std::cout << "patdb " << PATDB_VERSION << '\n';
       return 0;
     case patdb::run::OptionsResult::kError:
-      return UsageError(error);
+      return patdb::run::UsageError(std::cerr, error, "patdb --help");
     case patdb::run::OptionsResult::kRun:
       break;
   }

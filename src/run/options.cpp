@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: patdb [-C DIR | --directory DIR] [-j N | --jobs N] [-q | --quiet]\n"
     "             [--any-layout]\n"
-    "       patdb number FILE... [-C DIR] [--sort natural]\n"
+    "       patdb number FILE... [-C DIR] [--sort natural]   (patdb number --help)\n"
     "       patdb export sqlite FILE [-C DIR]\n"
     "       patdb export csv OUTDIR [-C DIR]\n"
     "       patdb --help | --version\n"
@@ -55,7 +55,32 @@ constexpr const char* kUsage =
     "  --version                 show the version\n"
     "\n"
     "patdb export writes the tables of a finished run as one SQLite database or\n"
-    "as UTF-8 CSV files (patdb export --help tells more).\n";
+    "as UTF-8 CSV files (patdb export --help tells more).  -C DIR may also stand\n"
+    "before the command: patdb -C DIR export sqlite FILE.\n"
+    "\n"
+    "Exit status: 0 the run completed; 1 it was refused (another run or an export\n"
+    "holds the folder, an output name is taken, the folder cannot be written) or\n"
+    "failed (a file could not be written, memory ran out, standard output failed);\n"
+    "2 a wrong command line; 130 stopped by SIGINT; 143 stopped by SIGTERM.\n";
+
+constexpr const char* kNumberUsage =
+    "Usage: patdb number FILE... [-C DIR] [--sort natural]\n"
+    "\n"
+    "Gives the saved pages FILE... the names r1.htm, r2.htm, ... that a run reads,\n"
+    "in the order given, in the working directory or DIR: a hard link to each page,\n"
+    "or a copy where the file system has no links.  Writes pages.csv (NR, FILE),\n"
+    "which tells the file each page key n<k> of the tables stands for; the run's\n"
+    "summary names pages by it.  Nothing is replaced: when an r<k>.htm to be made,\n"
+    "or pages.csv, exists already, nothing is made.\n"
+    "\n"
+    "Options:\n"
+    "  -C DIR, --directory DIR   number into DIR\n"
+    "  --sort natural            sort FILE... so that 9.htm comes before 10.htm\n"
+    "  --                        every word behind it is a FILE\n"
+    "  --help                    show this text\n"
+    "\n"
+    "Exit status: 0 done; 1 a name was taken or a file could not be made;\n"
+    "2 a wrong command line.\n";
 
 // A thread count from the command line: a whole number from 1 to 1024
 // (more threads than that would only cost memory).
@@ -105,6 +130,8 @@ bool TakeValue(const std::vector<std::string_view>& args, size_t* i, std::string
 }  // namespace
 
 const char* UsageText() { return kUsage; }
+
+const char* NumberUsageText() { return kNumberUsage; }
 
 unsigned UsableCores() {
   cpu_set_t cores;

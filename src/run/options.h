@@ -26,8 +26,10 @@ enum class OptionsResult {
 OptionsResult ParseRunOptions(const std::vector<std::string_view>& args, RunOptions* options,
                               std::string* error);
 
-// The text that --help shows and a wrong command line is followed by.
+// The text that --help shows.
 const char* UsageText();
+// The text that `patdb number --help` shows.
+const char* NumberUsageText();
 
 // The cores this process may run on, at least 1.
 unsigned UsableCores();

@@ -13,7 +13,10 @@
 
 #include "parse/page_text.h"
 #include "report/reports.h"
+#include "run/page_facts.h"
 #include "run/parallel_phases.h"
+#include "run/user_names.h"
+#include "schema/areas.h"
 #include "text/staged_folder.h"
 #include "text/strings.h"
 
@@ -60,6 +63,17 @@ void SafePoint(RunState& state) {
   if (state.safe_point) state.safe_point();
 }
 
+// What the reading gave each page, noted with ti in its area while the
+// page loop's tables are still open.
+void NoteParsedPages(RunState& state, int64_t pages) {
+  if (!state.facts) return;
+  state.facts->pages_parsed = pages;
+  const int area = state.areas.current_area();
+  state.areas.DBSELECTAREA(schema::Area::kTi);
+  NotePages(state.areas, state.fs.read_failures(), state.facts);
+  state.areas.DBSELECTAREA(area);
+}
+
 // The names a run writes besides the page copies r<k>.txt.
 constexpr const char* kOutputNames[] = {"temp.dbf",   "data.dbf",    "ti.dbf",     "ti.dbt",
                                         "patref.dbf", "litref.dbf",  "litref.dbt", "inv.dbf",
@@ -70,10 +84,7 @@ constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
-// The folder is listed once rather than asked name by name: a folder of
-// twenty thousand pages would take forty thousand look-ups.
-std::vector<std::string> TakenNames(text::StagedFolder& folder) {
-  const std::unordered_map<std::string, text::EntryKind> entries = folder.Entries();
+std::vector<std::string> TakenNames(text::StagedFolder& folder, const FolderEntries& entries) {
   auto kind = [&entries](const std::string& name) {
     auto found = entries.find(name);
     return found == entries.end() ? text::EntryKind::kMissing : found->second;
@@ -102,10 +113,11 @@ std::vector<std::string> TakenNames(text::StagedFolder& folder) {
 
 // Names the output names that the run cannot replace; true when there is
 // one, and then the run writes nothing.
-bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors) {
+bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder,
+                      const FolderEntries& entries, std::ostream& errors) {
   std::vector<std::string> taken;
   try {
-    taken = TakenNames(folder);
+    taken = TakenNames(folder, entries);
   } catch (const text::QuitRun&) {
     // A stop before the run began; the caller reports it.
   }
@@ -130,6 +142,12 @@ bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
   size_t failed = 0;
   for (const text::WriteFailure& failure : state.fs.write_failures()) {
     if (!named.insert(failure.name).second) continue;
+    if (failed == 0 && state.facts && state.facts->failed_at.empty()) {
+      state.facts->failed_at = failure.name;
+      state.facts->failure = failure.status.os_error() != 0
+                                 ? std::strerror(failure.status.os_error())
+                                 : failure.status.what();
+    }
     if (++failed <= kFailuresShown) {
       errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
              << '\n';
@@ -144,7 +162,7 @@ bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
 // The steps over the staged folder, and what they leave to report.
 int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
               text::StagedFolder& folder, std::ostream& out, std::ostream& errors,
-              std::istream& answers, bool interactive) {
+              std::istream& answers, bool interactive, RunFacts* facts) {
   std::shared_ptr<text::FileSystem> wrapped;
   if (setup.wrap_files) wrapped = setup.wrap_files(folder.files());
   int status = 0;
@@ -154,6 +172,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     state.any_layout = setup.any_layout;
     state.jobs = setup.jobs;
     state.progress = setup.progress;
+    state.facts = facts;
     // No phase after the page loop writes a page copy again, so the commit
     // need not wait to put them in place.
     state.pages_read = [&folder] { folder.PlaceAhead(parse::IsPageFileName); };
@@ -167,11 +186,16 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       const auto* page = dynamic_cast<const PageOutOfMemory*>(&failure);
       const std::string where = page ? page->name() : state.fs.last_read();
       errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
+      if (facts) {
+        facts->failed_at = where.empty() ? "the tables" : where;
+        facts->failure = "out of memory";
+      }
       status = 1;
     }
     if (ReportWriteFailures(state, errors) && status == 0) status = 1;
   } catch (const std::bad_alloc&) {
     errors << "patdb: out of memory\n";
+    if (facts) facts->failure = "out of memory";
     status = 1;
   }
   errno = 0;
@@ -179,6 +203,10 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
   if (!out && status == 0) {
     errors << "patdb: could not write the lists to standard output"
            << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << '\n';
+    if (facts) {
+      facts->failed_at = "standard output";
+      facts->failure = errno != 0 ? std::strerror(errno) : "";
+    }
     status = 1;
   }
   return status;
@@ -198,6 +226,10 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
                        const text::Status& status, std::ostream& errors) {
   const std::string& dir = setup.folder_name;
   switch (failure) {
+    case text::StagedFolder::Failure::kExportReading:
+      errors << "patdb: an export is reading " << dir
+             << "; nothing was written (try again when it has finished)\n";
+      return;
     case text::StagedFolder::Failure::kBusy:
       errors << "patdb: another run of patdb is working in " << dir
              << "; nothing was written (try again when it has finished)\n";
@@ -222,6 +254,7 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 int MAIN(RunState& state, std::ostream& /*errors*/) {
   try {
     const int64_t pages = PagePhases(state);
+    NoteParsedPages(state, pages);
     SafePoint(state);
     if (state.pages_read) state.pages_read();
     if (pages == 0) {
@@ -248,7 +281,12 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
 }
 
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
-              bool interactive) {
+              bool interactive, RunFacts* facts) {
+  RunFacts unused;
+  if (!facts) facts = &unused;
+  facts->folder = setup.folder_name;
+  facts->any_layout = setup.any_layout;
+  facts->ending = RunEnding::kRefused;
   text::StagedFolder::Options options;
   options.date = setup.date;
   options.commit_step = setup.commit_step;
@@ -276,18 +314,30 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
            << "); make sure that no other run works in it\n";
   }
   ReportRecovery(setup, folder->recovery(), errors);
-  if (ReportTakenNames(setup, *folder, errors)) return 1;
+  // The folder is listed once rather than asked name by name: a folder of
+  // twenty thousand pages would take forty thousand look-ups.
+  const FolderEntries entries = folder->Entries();
+  if (ReportTakenNames(setup, *folder, entries, errors)) return 1;
+  try {
+    NoteFolder(entries, folder->files(), facts);
+  } catch (const text::QuitRun&) {
+    // A stop before the run began; it is reported below.
+  }
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
-    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive);
+    exit_status =
+        RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, facts);
   }
   if (stop_requested()) {
+    facts->ending = RunEnding::kStopped;
+    facts->signal = *setup.stop;
     folder->Discard();
     errors << "patdb: stopped by " << (*setup.stop == SIGINT ? "SIGINT" : "SIGTERM") << "; "
            << Unchanged(setup) << '\n';
     return 128 + *setup.stop;
   }
+  facts->ending = RunEnding::kFailed;
   if (exit_status != 0) {
     folder->Discard();
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
@@ -306,6 +356,10 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     }
     return 1;
   }
+  facts->ending = RunEnding::kCompleted;
+  NoteOldCopies(facts);
+  // pages.csv is the user's, never staged: it is read where it stands.
+  NoteUserNames(*text::NewPosixFileSystem(), facts);
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "run/progress.h"
+#include "run/run_facts.h"
 #include "run/run_state.h"
 #include "text/file_system.h"
 
@@ -43,13 +44,13 @@ struct RunSetup {
 };
 
 // A whole run in the working directory.  Returns the exit status: 0 after
-// a complete run, whose files are then in place; 1 when another run holds
-// the folder, an output name is taken by a directory or special file, the
+// a complete run, whose files are then in place; 1 when another run (or
+// an export) holds the folder, an output name is taken by a directory or special file, the
 // operator quit, a file could not be written, memory ran out or standard
 // output failed; 128 + the signal when SIGINT or SIGTERM stopped it.
 // Whenever it is not 0 the folder's files are as they were, and `errors`
-// says so.
+// says so.  What the run did goes into *facts, when given, for its summary.
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
-              bool interactive);
+              bool interactive, RunFacts* facts = nullptr);
 
 }  // namespace patdb::run

@@ -7,6 +7,7 @@
 #include <iosfwd>
 
 #include "run/progress.h"
+#include "run/run_facts.h"
 #include "run/trial_operator.h"
 #include "table/work_areas.h"
 #include "text/console.h"
@@ -55,6 +56,8 @@ struct RunState {
   unsigned jobs = 1;
   // The progress line at a terminal, or none.
   ProgressLine* progress = nullptr;
+  // Where the run notes what it did, for its summary; none when null.
+  RunFacts* facts = nullptr;
 };
 
 }  // namespace patdb::run

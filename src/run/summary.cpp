@@ -1,175 +1,231 @@
 #include "run/summary.h"
 
 #include <algorithm>
-#include <cstring>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <ostream>
-#include <system_error>
-
-#include "table/work_areas.h"
-#include "text/operator.h"
-#include "text/settings.h"
-#include "text/strings.h"
+#include <cstdio>
+#include <sstream>
 
 namespace patdb::run {
 
 namespace {
 
+// Lists of pages name this many and count the rest.
+constexpr size_t kNamed = 5;
+
 std::string PageName(int64_t page, const char* extension) {
   return "r" + std::to_string(page) + extension;
 }
 
-// A page number as the run writes it: decimal digits without a leading
-// zero; nullopt for anything else.
-std::optional<int64_t> Decimal(std::string_view digits) {
-  if (digits.empty() || digits.size() > 15 || digits[0] == '0') return std::nullopt;
-  int64_t page = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    page = page * 10 + (c - '0');
+// A page by its name: its saved page with, where pages.csv gives one, the
+// user's own name for it ("r12.htm (7654321.htm)"); or, for a copy read
+// without its page, that copy.
+std::string NameOf(const RunFacts& facts, int64_t page, const char* extension) {
+  std::string name = PageName(page, extension);
+  auto user = facts.user_names.find(page);
+  if (user != facts.user_names.end() && std::string_view(extension) == ".htm") {
+    name += " (" + user->second + ")";
   }
-  return page;
+  return name;
 }
 
-// The k of a name "r<k>.htm", or nullopt for any other name.
-std::optional<int64_t> PageNumber(std::string_view name) {
-  constexpr std::string_view kEnd = ".htm";
-  if (name.size() <= 1 + kEnd.size() || name[0] != 'r' ||
-      name.substr(name.size() - kEnd.size()) != kEnd) {
-    return std::nullopt;
+const char* ExtensionOf(const RunFacts& facts, int64_t page) {
+  return page <= facts.pages_found ? ".htm" : ".txt";
+}
+
+std::string Counted(size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// "r1.htm", "r1.htm, r2.htm" or "r1.htm ... r30.htm".
+std::string Span(int64_t first, int64_t last, const char* extension) {
+  if (first == last) return PageName(first, extension);
+  const char* between = last == first + 1 ? ", " : " ... ";
+  return PageName(first, extension) + between + PageName(last, extension);
+}
+
+// The first few names and how many more there are.
+std::string FirstFew(const std::vector<std::string>& names) {
+  std::string out;
+  for (size_t i = 0; i < names.size() && i < kNamed; ++i) out += (i > 0 ? ", " : "") + names[i];
+  if (names.size() > kNamed) out += " and " + std::to_string(names.size() - kNamed) + " more";
+  return out;
+}
+
+// Ascending page numbers as a span when they follow one another without a
+// gap and no user name is to be shown, else as the first few names.  Each
+// is named by `extension`, or when that is null as NameOf names it.
+std::string Pages(const RunFacts& facts, const std::vector<int64_t>& pages,
+                  const char* extension = nullptr) {
+  auto extension_of = [&](int64_t page) { return extension ? extension : ExtensionOf(facts, page); };
+  std::vector<std::string> names;
+  bool plain = true;
+  for (int64_t page : pages) {
+    names.push_back(NameOf(facts, page, extension_of(page)));
+    plain = plain && names.back() == PageName(page, extension_of(page));
   }
-  return Decimal(name.substr(1, name.size() - 1 - kEnd.size()));
+  const bool one_kind =
+      std::string_view(extension_of(pages.front())) == extension_of(pages.back());
+  if (plain && one_kind && pages.back() - pages.front() + 1 == static_cast<int64_t>(pages.size())) {
+    return Span(pages.front(), pages.back(), extension_of(pages.front()));
+  }
+  return FirstFew(names);
 }
 
-bool IsSavedPage(std::string_view name) {
-  std::string lower = text::LOWER(name);
-  auto ends = [&](std::string_view end) {
-    return lower.size() > end.size() &&
-           lower.compare(lower.size() - end.size(), end.size(), end) == 0;
-  };
-  return ends(".htm") || ends(".html");
+const char* WasOrWere(size_t count) { return count == 1 ? " was" : " were"; }
+
+// What stands under the name of the first page not found, as a phrase.
+std::string MissingPageIs(const RunFacts& facts) {
+  const std::string name = PageName(facts.pages_found + 1, ".htm");
+  switch (facts.first_missing) {
+    case MissingPage::kNothing:
+      return name + " is missing";
+    case MissingPage::kDirectory:
+      return name + " is a directory, not a page";
+    case MissingPage::kBrokenLink:
+      return name + " is a link to no file";
+    case MissingPage::kNotAFile:
+      return name + " is no regular file";
+  }
+  return name;
 }
 
-// The count of r1, r2, ... of that extension up to the first missing one:
-// the rule by which the copies are made and the page loop reads them.
-int64_t CountInSequence(text::FileSystem& fs, const char* extension) {
-  int64_t page = 0;
-  while (fs.IsFile(PageName(page + 1, extension))) ++page;
-  return page;
+void PagesRead(const RunFacts& facts, std::ostream& out) {
+  if (facts.pages_found == 0) {
+    out << "patdb: read no page: "
+        << (facts.first_missing == MissingPage::kNothing ? "the folder holds no r1.htm"
+                                                         : MissingPageIs(facts))
+        << '\n';
+  } else {
+    out << "patdb: read " << Counted(facts.pages_found, "page", "pages") << ": "
+        << Span(1, facts.pages_found, ".htm") << '\n';
+  }
+  if (facts.pages_found == 0 && facts.pages_named_otherwise > 0) {
+    out << "patdb: the folder holds "
+        << Counted(static_cast<size_t>(facts.pages_named_otherwise), "page", "pages")
+        << " (.htm, .html) named otherwise; only r1.htm, r2.htm, ... are read: give them those"
+           " names with \"patdb number FILE...\", for example \"patdb number --sort natural"
+           " *.htm\"\n";
+  }
 }
 
-// Answers every question of the store without a word: reading ti back must
-// neither ask nor print, and a ti that will not open simply gives no facts.
-class SilentOperator final : public text::Operator {
- public:
-  text::Choice Ask(const text::RunError&) override { return text::Choice::kDefault; }
-};
-
-bool BlankOrZero(const std::string& stored) {
-  std::string value = text::LTRIM(stored);
-  return value.empty() || value == "0";
-}
-
-std::string Reason(const text::Status& status) {
-  return status.os_error() != 0 ? std::strerror(status.os_error()) : status.what();
-}
-
-// Why a page could not be read, or nullopt when it can be: it does not
-// open, or its copy is empty because its bytes could not be read.
-std::optional<std::string> WhyUnreadable(text::FileSystem& fs, int64_t page) {
-  text::Status status;
-  std::unique_ptr<text::File> file = fs.OpenRead(PageName(page, ".htm"), &status);
-  if (!file) return Reason(status);
-  std::unique_ptr<text::File> copy = fs.OpenRead(PageName(page, ".txt"), &status);
-  if (!copy || copy->Size() > 0) return std::nullopt;
-  char first[1];
-  if (file->Read(first, 1) == 0 && !file->status().ok()) return Reason(file->status());
-  return std::nullopt;
-}
-
-// The k of a page key n<k>, or nullopt.
-std::optional<int64_t> PageOfKey(std::string_view key) {
-  return key.size() > 1 && key[0] == 'n' ? Decimal(key.substr(1)) : std::nullopt;
-}
-
-// Notes a page whose record lacks a title or a year, or inventors; a page
-// that could not even be read is noted as such instead (it is an empty
-// page, not one of another layout).
-void NotePage(text::FileSystem& fs, int64_t page, bool unrecognised, bool without_inventors,
-              report::RunFacts& facts) {
-  if (page <= facts.pages_converted) {
-    if (std::optional<std::string> reason = WhyUnreadable(fs, page)) {
-      facts.unreadable.push_back({page, *reason});
-      return;
+// The pages behind the first missing one: not read, or read from the
+// copies an earlier run left of them.
+void Gap(const RunFacts& facts, std::ostream& out) {
+  std::vector<int64_t> not_read;
+  std::set_difference(facts.pages_beyond_gap.begin(), facts.pages_beyond_gap.end(),
+                      facts.copies_of_pages_beyond_gap.begin(),
+                      facts.copies_of_pages_beyond_gap.end(), std::back_inserter(not_read));
+  const std::vector<int64_t>& old = facts.copies_of_pages_beyond_gap;
+  if (not_read.empty() && old.empty()) {
+    if (facts.first_missing != MissingPage::kNothing && facts.pages_found > 0) {
+      out << "patdb: " << MissingPageIs(facts) << ": it was not read\n";
     }
+    return;
   }
-  if (unrecognised) facts.unrecognised.push_back(page);
-  if (without_inventors) facts.without_inventors.push_back(page);
+  out << "patdb: " << MissingPageIs(facts) << ": ";
+  if (!not_read.empty()) {
+    out << (not_read.size() == 1 ? "page " : "pages ") << Pages(facts, not_read, ".htm")
+        << WasOrWere(not_read.size()) << " not read";
+  }
+  if (!not_read.empty() && !old.empty()) out << "; ";
+  if (!old.empty()) {
+    out << (old.size() == 1 ? "page " : "pages ") << Pages(facts, old, ".htm")
+        << WasOrWere(old.size()) << " not copied, and "
+        << (old.size() == 1 ? "its copy" : "their copies")
+        << " left from an earlier run" << WasOrWere(old.size()) << " read instead";
+  }
+  out << " (number the pages without a gap)\n";
 }
 
-// What each page's ti record says of its reading.
-void ReadBackPages(text::FileSystem& fs, report::RunFacts& facts) {
-  if (!fs.IsFile("ti.dbf")) return;
-  text::Settings settings;
-  SilentOperator quiet;
-  table::WorkAreas areas(fs, settings, quiet);
-  areas.DBUSEAREA("ti");
-  if (!areas.Used() || !areas.HasField("NR")) return;
-  for (areas.DBGOTOP(); !areas.AtEnd(); areas.DBSKIP()) {
-    std::optional<int64_t> page = PageOfKey(areas.FieldTrimmed("NR"));
-    if (!page) continue;
-    bool unrecognised = areas.FieldTrimmed("TI").empty() || BlankOrZero(areas.FieldTrimmed("YEAR"));
-    bool without_inventors = BlankOrZero(areas.FieldTrimmed("NRINV"));
-    if (unrecognised || without_inventors)
-      NotePage(fs, *page, unrecognised, without_inventors, facts);
+void OldCopies(const RunFacts& facts, std::ostream& out) {
+  const std::vector<int64_t>& copies = facts.copies_without_page;
+  if (copies.empty()) return;
+  out << "patdb: " << Counted(copies.size(), "copy", "copies") << " whose page is missing"
+      << WasOrWere(copies.size()) << " read as " << (copies.size() == 1 ? "a page" : "pages")
+      << ": " << Pages(facts, copies, ".txt")
+      << " (left from an earlier run: remove old copies together with their pages)\n";
+}
+
+void PageProblems(const RunFacts& facts, std::ostream& out) {
+  if (!facts.unreadable.empty()) {
+    std::vector<std::string> names;
+    for (const UnreadablePage& page : facts.unreadable) {
+      names.push_back(NameOf(facts, page.page, ExtensionOf(facts, page.page)) + " (" +
+                      page.reason + ")");
+    }
+    out << "patdb: " << Counted(facts.unreadable.size(), "page", "pages")
+        << " could not be read and gave an empty record: " << FirstFew(names) << '\n';
   }
-  areas.DBCLOSEALL();
+  if (!facts.not_patent_pages.empty()) {
+    out << "patdb: " << Counted(facts.not_patent_pages.size(), "page is", "pages are")
+        << " not a patent full-text page (no patent number): "
+        << Pages(facts, facts.not_patent_pages) << '\n';
+  }
+  if (!facts.without_full_text.empty()) {
+    out << "patdb: " << Counted(facts.without_full_text.size(), "page", "pages")
+        << " of a grant from before 1976, which the full-text pages show without its text"
+           " (only the number, date and classes were read): "
+        << Pages(facts, facts.without_full_text) << '\n';
+  }
+  if (!facts.unrecognised.empty()) {
+    out << "patdb: " << Counted(facts.unrecognised.size(), "page", "pages")
+        << (facts.any_layout ? " of a layout that --any-layout does not recognise either"
+                             : " of a layout the reading does not recognise")
+        << " (no title line, or a date without a year): "
+        << Pages(facts, facts.unrecognised) << (facts.any_layout ? "" : "; try --any-layout")
+        << '\n';
+  }
+  if (!facts.without_inventors.empty()) {
+    out << "patdb: " << Counted(facts.without_inventors.size(), "page", "pages")
+        << " without inventors: " << Pages(facts, facts.without_inventors) << '\n';
+  }
+}
+
+void FilesWritten(const RunFacts& facts, std::ostream& out) {
+  out << "patdb: wrote ";
+  if (facts.pages_found > 0) out << Span(1, facts.pages_found, ".txt") << ", ";
+  out << "the tables ti, inv, ass, usclass, patref, litref, words, temp2 and temp with their"
+         " memo and index files, list.txt and cit_inv.txt\n";
+}
+
+// The one line of a run that did not complete.
+std::string NotCompleted(const RunFacts& facts) {
+  const std::string unchanged = "no file in " + facts.folder + " was changed";
+  switch (facts.ending) {
+    case RunEnding::kRefused:
+      return "patdb: the run did not start: no page was read and " + unchanged + "\n";
+    case RunEnding::kStopped:
+      return "patdb: the run was stopped before it completed: no table was written and " +
+             unchanged + "\n";
+    case RunEnding::kFailed: {
+      std::string where;
+      if (!facts.failed_at.empty()) {
+        where = " at " + facts.failed_at + (facts.failure.empty() ? "" : " (" + facts.failure + ")");
+      }
+      return "patdb: the run failed" + where + ": no table was written and " + unchanged + "\n";
+    }
+    case RunEnding::kCompleted:
+      break;
+  }
+  return "";
 }
 
 }  // namespace
 
-std::vector<std::string> NamesInWorkingDirectory() {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(".", error), end; !error && it != end;
-       it.increment(error)) {
-    names.push_back(it->path().filename().string());
+std::string RunSummary(const RunFacts& facts) {
+  if (facts.ending != RunEnding::kCompleted) return NotCompleted(facts);
+  std::ostringstream out;
+  PagesRead(facts, out);
+  Gap(facts, out);
+  OldCopies(facts, out);
+  PageProblems(facts, out);
+  for (const std::string& note : facts.notes) out << "patdb: " << note << '\n';
+  FilesWritten(facts, out);
+  if (facts.seconds) {
+    char took[32];
+    std::snprintf(took, sizeof took, "%.1f", *facts.seconds);
+    out << "patdb: took " << took << " s\n";
   }
-  return names;
-}
-
-report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::string>& names,
-                                int exit_status) {
-  report::RunFacts facts;
-  facts.completed = exit_status == 0;
-  facts.pages_converted = CountInSequence(fs, ".htm");
-  facts.pages_parsed = CountInSequence(fs, ".txt");
-  for (const std::string& name : names) {
-    std::optional<int64_t> page = PageNumber(name);
-    if (page && *page > facts.pages_converted + 1 && fs.IsFile(name)) {
-      facts.pages_beyond_gap.push_back(*page);
-    } else if (!page && facts.pages_converted == 0 && IsSavedPage(name) && fs.IsFile(name)) {
-      ++facts.pages_named_otherwise;
-    }
-  }
-  std::sort(facts.pages_beyond_gap.begin(), facts.pages_beyond_gap.end());
-  if (facts.completed) ReadBackPages(fs, facts);
-  return facts;
-}
-
-void WriteRunSummary(std::ostream& errors, int exit_status,
-                     std::chrono::steady_clock::time_point started, bool at_terminal) {
-  // A file system of its own: the run's may be wrapped for its writes,
-  // and the facts are only read.
-  std::unique_ptr<text::FileSystem> fs = text::NewPosixFileSystem();
-  report::RunFacts facts = GatherRunFacts(*fs, NamesInWorkingDirectory(), exit_status);
-  if (at_terminal) {
-    facts.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  }
-  errors << report::RunSummary(facts);
+  return out.str();
 }
 
 }  // namespace patdb::run

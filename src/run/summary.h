@@ -1,35 +1,23 @@
-// What a run did, as the user sees it: the facts for the summary at the
-// end of a run, read back from the folder the run has just left.
+// The few lines on standard error that tell the user, at the end of a run,
+// what the run read and wrote and what in the folder it passed over.  The
+// run itself says nothing while it goes (its standard output holds only the
+// two lists), so this is where a folder that gives empty tables or a page
+// read as blank shows up.
 //
-// Reading them afterwards, instead of counting inside the phases, keeps the
-// phases as they are: the page copies and the page loop follow fixed rules
-// (r1, r2, ... up to the first missing number), so the folder says which
-// pages were read, and each page's ti record says what its reading found.
+// The lines are made from the run's own facts (run/run_facts.h) and from
+// nothing else: no page or table is opened for them.  They hold no time
+// unless the facts do, so the same run always gives the same lines.
 #pragma once
 
-#include <chrono>
-#include <iosfwd>
 #include <string>
-#include <vector>
 
-#include "report/run_summary.h"
-#include "text/file_system.h"
+#include "run/run_facts.h"
 
 namespace patdb::run {
 
-// The names of the entries of the working directory, in no set order.
-std::vector<std::string> NamesInWorkingDirectory();
-
-// The facts of the run that has just ended in the working directory with
-// this exit status; `names` are the entries of that directory.  Reads ti
-// (when the run completed) and changes no file.
-report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::string>& names,
-                                int exit_status);
-
-// Writes the summary of the run that has just ended in the working
-// directory, with its exit status, to `errors`; at a terminal also how
-// long it took since `started`.
-void WriteRunSummary(std::ostream& errors, int exit_status,
-                     std::chrono::steady_clock::time_point started, bool at_terminal);
+// The summary, one line each ending in '\n', every line starting with
+// "patdb: ".  A run that was refused or stopped gets one line, saying what
+// it did not do; the messages before the summary say why.
+std::string RunSummary(const RunFacts& facts);
 
 }  // namespace patdb::run

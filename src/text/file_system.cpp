@@ -220,9 +220,11 @@ class RecordingFileSystem::RecordedFile final : public File {
   RecordedFile(RecordingFileSystem* fs, std::unique_ptr<File> inner)
       : fs_(fs), inner_(std::move(inner)) {}
 
-  size_t Read(void* buffer, size_t count) override { return inner_->Read(buffer, count); }
+  size_t Read(void* buffer, size_t count) override {
+    return CheckRead(inner_->Read(buffer, count), count);
+  }
   size_t ReadAt(uint64_t offset, void* buffer, size_t count) override {
-    return inner_->ReadAt(offset, buffer, count);
+    return CheckRead(inner_->ReadAt(offset, buffer, count), count);
   }
   size_t Write(const void* bytes, size_t count) override {
     return Check(inner_->Write(bytes, count), count);
@@ -244,6 +246,13 @@ class RecordingFileSystem::RecordedFile final : public File {
   const std::string& name() const override { return inner_->name(); }
 
  private:
+  size_t CheckRead(size_t done, size_t asked) {
+    if (done < asked && !read_noted_ && !inner_->status().ok()) {
+      read_noted_ = true;
+      fs_->NoteReadFailure(inner_->name(), inner_->status());
+    }
+    return done;
+  }
   size_t Check(size_t done, size_t asked) {
     if (done < asked) {
       Note(inner_->status().ok() ? Status::Error("write error", ENOSPC) : inner_->status());
@@ -264,6 +273,7 @@ class RecordingFileSystem::RecordedFile final : public File {
   RecordingFileSystem* fs_;
   std::unique_ptr<File> inner_;
   bool noted_ = false;
+  bool read_noted_ = false;
 };
 
 std::unique_ptr<File> RecordingFileSystem::Wrap(std::unique_ptr<File> file) {
@@ -276,7 +286,11 @@ std::unique_ptr<File> RecordingFileSystem::OpenRead(std::string_view name, Statu
     std::lock_guard<SpinLock> lock(mutex_);
     last_read_ = std::string(name);
   }
-  return Wrap(inner_.OpenRead(name, status));
+  Status local;
+  Status* reason = status ? status : &local;
+  std::unique_ptr<File> file = inner_.OpenRead(name, reason);
+  if (!file) NoteReadFailure(std::string(name), *reason);
+  return Wrap(std::move(file));
 }
 
 std::unique_ptr<File> RecordingFileSystem::OpenReadWrite(std::string_view name, Status* status) {
@@ -325,6 +339,16 @@ void RecordingFileSystem::ForgetWriteFailuresAfter(size_t count) {
 void RecordingFileSystem::NoteWriteFailure(std::string name, Status status) {
   std::lock_guard<SpinLock> lock(mutex_);
   write_failures_.push_back({std::move(name), std::move(status)});
+}
+
+void RecordingFileSystem::NoteReadFailure(std::string name, Status status) {
+  std::lock_guard<SpinLock> lock(mutex_);
+  read_failures_.push_back({std::move(name), std::move(status)});
+}
+
+std::vector<WriteFailure> RecordingFileSystem::read_failures() const {
+  std::lock_guard<SpinLock> lock(mutex_);
+  return read_failures_;
 }
 
 std::string RecordingFileSystem::last_read() const {

@@ -116,6 +116,10 @@ class RecordingFileSystem final : public FileSystem {
   // does work again, from a state as it was before that work, meets
   // them again.
   void ForgetWriteFailuresAfter(size_t count);
+  // Files that could not be opened for reading, or failed while read, in
+  // order (a file may appear more than once), with the first failure.
+  std::vector<WriteFailure> read_failures() const;
+  void NoteReadFailure(std::string name, Status status);
   // The file last opened for reading ("" before any), to tell where a run
   // was when it had to stop.
   std::string last_read() const;
@@ -136,6 +140,7 @@ class RecordingFileSystem final : public FileSystem {
   FileSystem& inner_;
   mutable SpinLock mutex_;
   std::vector<WriteFailure> write_failures_;
+  std::vector<WriteFailure> read_failures_;
   std::string last_read_;
   bool keep_created_ = false;
   std::vector<std::string> created_;

@@ -548,7 +548,13 @@ std::unique_ptr<StagedFolder> StagedFolder::Open(Options options, Failure* failu
   Status unlocked;
   while (::flock(folder, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    if (errno == EWOULDBLOCK) return fail(Failure::kBusy, SystemError("lock the folder", errno));
+    if (errno == EWOULDBLOCK) {
+      // A shared lock still to be had means that only readers hold the
+      // folder, and only an export reads under a lock.
+      const bool readers = ::flock(folder, LOCK_SH | LOCK_NB) == 0;
+      return fail(readers ? Failure::kExportReading : Failure::kBusy,
+                  SystemError("lock the folder", EWOULDBLOCK));
+    }
     // A file system that has no locks (some network ones) still gets its
     // run, with a warning.
     unlocked = SystemError("lock the folder", errno);

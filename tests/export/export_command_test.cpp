@@ -36,7 +36,7 @@ Outcome Export(const std::vector<std::string>& args) {
   return {status, out.str(), errors.str()};
 }
 
-TEST(ExportCommand, AWrongCommandLineIsStatusTwoWithTheUsage) {
+TEST(ExportCommand, AWrongCommandLineIsStatusTwoWithItsErrorAndAPointerToTheHelp) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{}, "export needs a format, sqlite or csv"},
       {{"xml", "out.xml"}, "unknown export format 'xml' (sqlite or csv)"},
@@ -49,9 +49,8 @@ TEST(ExportCommand, AWrongCommandLineIsStatusTwoWithTheUsage) {
   for (const auto& [args, message] : cases) {
     Outcome outcome = Export(args);
     EXPECT_EQ(outcome.status, 2) << message;
-    EXPECT_NE(outcome.errors.find(std::string("patdb: ") + message + "\nUsage: patdb export"),
-              std::string::npos)
-        << outcome.errors;
+    EXPECT_EQ(outcome.errors, std::string("patdb: ") + message +
+                                  "\npatdb: see \"patdb export --help\" for the command line\n");
     EXPECT_EQ(outcome.out, "");
   }
   Outcome help = Export({"--help"});

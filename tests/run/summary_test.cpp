@@ -1,10 +1,12 @@
-// The run summary over small fixture folders: a whole run in process, the
-// facts read back from the folder it leaves, and the lines they give.
-// Also: reading the facts back changes no file, and the program prints the
-// summary on standard error only, unless --quiet.
+// The run summary: the lines that facts give for each way a run ends, and
+// over small fixture folders a whole run in process, with the facts it
+// notes of itself and the lines they give.  Also: the run opens no page
+// twice for its summary, and the program prints the summary on standard
+// error only, unless --quiet.
 #include "run/summary.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -16,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "report/run_summary.h"
 #include "run/run.h"
 #include "run/run_state.h"
 #include "support/faulty_file_system.h"
+#include "support/forwarding.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
 
@@ -59,34 +61,118 @@ const std::string kWrote =
 
 struct Outcome {
   int status = -1;
-  std::string console, errors, summary;
+  std::string errors, summary;
+  RunFacts facts;
 };
 
-// One unattended run in the working directory, then its summary.
-Outcome RunAndSum(text::FileSystem& files) {
+// One unattended run in the working directory, as the program makes it,
+// then its summary; `wrap` puts a file system between the run and its
+// staged folder.
+Outcome RunAndSum(bool any_layout = false,
+                  std::function<std::shared_ptr<text::FileSystem>(text::FileSystem&)> wrap = {}) {
   std::ostringstream out, errors;
   std::istringstream answers;
+  RunSetup setup;
+  setup.any_layout = any_layout;
+  setup.wrap_files = std::move(wrap);
   Outcome outcome;
-  {
-    RunState state(files, out, errors, answers, false);
-    outcome.status = MAIN(state, errors);
-  }
-  outcome.console = out.str();
+  outcome.status = RunFolder(setup, out, errors, answers, false, &outcome.facts);
   outcome.errors = errors.str();
-  outcome.summary =
-      report::RunSummary(GatherRunFacts(files, NamesInWorkingDirectory(), outcome.status));
+  outcome.summary = RunSummary(outcome.facts);
   return outcome;
 }
 
-struct Case {
+// The lines of facts for each way a run can end, and the advice that
+// depends on the facts alone.
+TEST(RunSummaryLines, EachEndingAndAdvice) {
+  auto completed = [](int64_t found) {
+    RunFacts facts;
+    facts.ending = RunEnding::kCompleted;
+    facts.pages_found = facts.pages_parsed = found;
+    return facts;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(RunFacts&)> make;
+    std::string summary;
+  };
+  const std::vector<Case> cases = {
+      {"refused",
+       [](RunFacts& f) {
+         f.ending = RunEnding::kRefused;
+         f.pages_found = 3000;
+       },
+       "patdb: the run did not start: no page was read and no file in . was changed\n"},
+      {"stopped",
+       [](RunFacts& f) {
+         f.ending = RunEnding::kStopped;
+         f.signal = 2;
+         f.pages_found = 3000;
+         f.pages_parsed = 102;
+         f.folder = "pages";
+       },
+       "patdb: the run was stopped before it completed: no table was written and no file in "
+       "pages was changed\n"},
+      {"failed on a full disk",
+       [](RunFacts& f) {
+         f.ending = RunEnding::kFailed;
+         f.pages_found = 30;
+         f.failed_at = "r17.txt";
+         f.failure = "No space left on device";
+       },
+       "patdb: the run failed at r17.txt (No space left on device): no table was written and no "
+       "file in . was changed\n"},
+      {"failed without a file to name",
+       [](RunFacts& f) { f.ending = RunEnding::kFailed; },
+       "patdb: the run failed: no table was written and no file in . was changed\n"},
+      {"no advice the run took already",
+       [&](RunFacts& f) {
+         f = completed(3);
+         f.any_layout = true;
+         f.unrecognised = {2};
+       },
+       "patdb: read 3 pages: r1.htm ... r3.htm\n"
+       "patdb: 1 page of a layout that --any-layout does not recognise either (no title line, or "
+       "a date without a year): r2.htm\n"
+       "patdb: wrote r1.txt ... r3.txt, " +
+           kWrote},
+      {"the user's names beside the keys, and a note of another step",
+       [&](RunFacts& f) {
+         f = completed(13);
+         f.without_inventors = {12, 13};
+         f.user_names = {{12, "7654321.htm"}};
+         f.notes = {"a line of another step"};
+       },
+       "patdb: read 13 pages: r1.htm ... r13.htm\n"
+       "patdb: 2 pages without inventors: r12.htm (7654321.htm), r13.htm\n"
+       "patdb: a line of another step\n"
+       "patdb: wrote r1.txt ... r13.txt, " +
+           kWrote},
+      {"a first page that is no page",
+       [&](RunFacts& f) {
+         f = completed(0);
+         f.first_missing = MissingPage::kBrokenLink;
+       },
+       "patdb: read no page: r1.htm is a link to no file\npatdb: wrote " + kWrote},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFacts facts;
+    c.make(facts);
+    EXPECT_EQ(RunSummary(facts), c.summary);
+  }
+}
+
+struct FolderCase {
   const char* name;
   std::map<std::string, std::string> folder;
   std::function<void(test_support::FaultyFileSystem&)> faults;
   std::string summary;
+  bool any_layout = false;
 };
 
 TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
-  const std::vector<Case> cases = {
+  const std::vector<FolderCase> cases = {
       {"ordinary folder",
        {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}},
        nullptr,
@@ -107,14 +193,24 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        "gap)\n"
        "patdb: wrote r1.txt, r2.txt, " +
            kWrote},
-      {"stale copies",
+      // An earlier run's copies r1.txt ... r6.txt, then r2.htm and r6.htm
+      // deleted: only the copies whose page is gone are named as such.
+      {"old copies with and without their pages",
        {{"r1.htm", Page("7300001")},
         {"r2.txt", Copy(Page("7000002"))},
+        {"r3.htm", Page("7300003")},
         {"r3.txt", Copy(Page("7000003", "no year"))},
-        {"r5.txt", Copy(Page("7000005"))}},
+        {"r4.htm", Page("7300004")},
+        {"r4.txt", Copy(Page("7000004"))},
+        {"r5.htm", Page("7300005")},
+        {"r5.txt", Copy(Page("7000005"))},
+        {"r6.txt", Copy(Page("7000006"))},
+        {"r8.txt", Copy(Page("7000008"))}},
        nullptr,
        "patdb: read 1 page: r1.htm\n"
-       "patdb: 2 copies without a page beside them read as pages: r2.txt, r3.txt (left from an "
+       "patdb: r2.htm is missing: pages r3.htm ... r5.htm were not copied, and their copies left "
+       "from an earlier run were read instead (number the pages without a gap)\n"
+       "patdb: 2 copies whose page is missing were read as pages: r2.txt, r6.txt (left from an "
        "earlier run: remove old copies together with their pages)\n"
        "patdb: 1 page of a layout the reading does not recognise (no title line, or a date without "
        "a year): r3.txt; try --any-layout\n"
@@ -128,24 +224,38 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        nullptr,
        "patdb: read no page: the folder holds no r1.htm\n"
        "patdb: the folder holds 2 pages (.htm, .html) named otherwise; only r1.htm, r2.htm, ... "
-       "are "
-       "read: give them those names with \"patdb number FILE...\", for example \"patdb number "
-       "*.htm\"\n"
+       "are read: give them those names with \"patdb number FILE...\", for example \"patdb number "
+       "--sort natural *.htm\"\n"
        "patdb: wrote " +
            kWrote},
-      {"unrecognised pages and pages without inventors",
+      {"pages of every kind, named by pages.csv",
        {{"r1.htm", Page("7300001")},
         {"r2.htm", "Three lines\nof plain text,\nno marker at all\n"},
         {"r3.htm", Page("7300003", "Date unknown")},
         {"r4.htm", Page("7300004", "May 6, 2008", false)},
-        {"r5.htm", ""}},
+        {"r5.htm", ""},
+        {"r6.htm", Page("3113620", "December 10, 1963", false)},
+        {"pages.csv", "NR,FILE\r\nn1,7300001.htm\r\nn2,\"notes, old.htm\"\r\nn4,7300004.htm\r\n"}},
        nullptr,
-       "patdb: read 5 pages: r1.htm ... r5.htm\n"
-       "patdb: 3 pages of a layout the reading does not recognise (no title line, or a date "
-       "without a year): r2.htm, r3.htm, r5.htm; try --any-layout\n"
-       "patdb: 3 pages without inventors: r2.htm, r4.htm, r5.htm\n"
-       "patdb: wrote r1.txt ... r5.txt, " +
+       "patdb: read 6 pages: r1.htm ... r6.htm\n"
+       "patdb: 2 pages are not a patent full-text page (no patent number): r2.htm (notes, old.htm), "
+       "r5.htm\n"
+       "patdb: 1 page of a grant from before 1976, which the full-text pages show without its text "
+       "(only the number, date and classes were read): r6.htm\n"
+       "patdb: 1 page of a layout the reading does not recognise (no title line, or a date without "
+       "a year): r3.htm; try --any-layout\n"
+       "patdb: 1 page without inventors: r4.htm (7300004.htm)\n"
+       "patdb: wrote r1.txt ... r6.txt, " +
            kWrote},
+      {"an unrecognised page under --any-layout",
+       {{"r1.htm", Page("7300001", "Date unknown")}},
+       nullptr,
+       "patdb: read 1 page: r1.htm\n"
+       "patdb: 1 page of a layout that --any-layout does not recognise either (no title line, or "
+       "a date without a year): r1.htm\n"
+       "patdb: wrote r1.txt, " +
+           kWrote,
+       true},
       {"an unreadable page",
        {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}},
        [](test_support::FaultyFileSystem& files) { files.FailOpen("r2.htm", EACCES); },
@@ -160,44 +270,82 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        "patdb: 1 page could not be read and gave an empty record: r1.htm (Input/output error)\n"
        "patdb: wrote r1.txt, r2.txt, " +
            kWrote},
-      {"a list that could not be written",
-       {{"r1.htm", Page("7300001")}},
-       [](test_support::FaultyFileSystem& files) { files.FailCreate("list0.txt", ENOSPC); },
-       "patdb: read 1 page: r1.htm\n"
-       "patdb: the run did not complete: see the messages above\n"},
+      // The first failure is named, not the first copy.
+      {"a copy that could not be written",
+       {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}, {"r3.htm", Page("7300003")}},
+       [](test_support::FaultyFileSystem& files) { files.FailCreate("r3.txt", ENOSPC); },
+       "patdb: the run failed at r3.txt (No space left on device): no table was written and no "
+       "file in . was changed\n"},
   };
-  for (const Case& c : cases) {
+  for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
     test_support::ScratchDir dir;
     for (const auto& [name, bytes] : c.folder) WriteFile(name, bytes);
-    test_support::FaultyFileSystem files;
-    if (c.faults) c.faults(files);
-    Outcome run = RunAndSum(files);
+    Outcome run = RunAndSum(c.any_layout, [&c](text::FileSystem& staged) {
+      auto files = std::make_shared<test_support::FaultyFileSystem>(staged);
+      if (c.faults) c.faults(*files);
+      return files;
+    });
     EXPECT_EQ(run.summary, c.summary) << run.errors;
   }
 }
 
-// Every file of the folder, tables without their date bytes.
-std::map<std::string, std::string> Snapshot() {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(".")) {
-    const std::string name = entry.path().filename();
-    files[name] = ReadFile(name);
+// What stands under the first missing page's name is named for what it
+// is: the run reads only regular files, and links to them.
+TEST(RunSummaryOfFolders, NamesWhatStandsInPlaceOfAPage) {
+  struct Entry {
+    const char* name;
+    std::function<void()> make;
+    const char* line;
+  };
+  const std::vector<Entry> entries = {
+      {"a directory", [] { fs::create_directory("r2.htm"); },
+       "patdb: r2.htm is a directory, not a page: page r3.htm was not read"},
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("r2.htm", 0600), 0); },
+       "patdb: r2.htm is no regular file: page r3.htm was not read"},
+      {"a dangling link", [] { fs::create_symlink("gone.htm", "r2.htm"); },
+       "patdb: r2.htm is a link to no file: page r3.htm was not read"},
+  };
+  for (const Entry& e : entries) {
+    SCOPED_TRACE(e.name);
+    test_support::ScratchDir dir;
+    WriteFile("r1.htm", Page("7300001"));
+    WriteFile("r3.htm", Page("7300003"));
+    e.make();
+    Outcome run = RunAndSum();
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_NE(run.summary.find(std::string(e.line) + " (number the pages without a gap)\n"),
+              std::string::npos)
+        << run.summary;
   }
-  return files;
 }
 
-TEST(RunSummaryOfFolders, ReadingTheFactsBackChangesNoFile) {
+// The summary is made from what the run noted: no page is opened a second
+// time for it, whatever it has to say of the pages.
+TEST(RunSummaryOfFolders, OpensNoPageAgain) {
   test_support::ScratchDir dir;
   WriteFile("r1.htm", Page("7300001"));
   WriteFile("r2.htm", "no marker\n");
-  std::unique_ptr<text::FileSystem> files = text::NewPosixFileSystem();
-  Outcome run = RunAndSum(*files);
-  ASSERT_EQ(run.status, 0);
-  const auto before = Snapshot();
-  report::RunFacts facts = GatherRunFacts(*files, NamesInWorkingDirectory(), 0);
-  EXPECT_EQ(facts.unrecognised, std::vector<int64_t>{2});
-  EXPECT_TRUE(Snapshot() == before) << "reading the facts back changed a file";
+  std::map<std::string, int> opens;
+  Outcome run = RunAndSum(false, [&opens](text::FileSystem& staged) {
+    class Counting final : public test_support::ForwardingFileSystem {
+     public:
+      Counting(text::FileSystem& inner, std::map<std::string, int>& counts)
+          : ForwardingFileSystem(inner), counts_(counts) {}
+      std::unique_ptr<text::File> OpenRead(std::string_view name, text::Status* status) override {
+        ++counts_[std::string(name)];
+        return ForwardingFileSystem::OpenRead(name, status);
+      }
+
+     private:
+      std::map<std::string, int>& counts_;
+    };
+    return std::make_shared<Counting>(staged, opens);
+  });
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.facts.not_patent_pages, std::vector<int64_t>{2});
+  EXPECT_EQ(opens["r1.htm"], 1);
+  EXPECT_EQ(opens["r2.htm"], 1);
 }
 
 struct ProgramRun {

@@ -1,0 +1,151 @@
+#include "run/page_facts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "text/strings.h"
+
+namespace patdb::run {
+
+namespace {
+
+// Decimal digits without a leading zero, as the run writes a page number;
+// nullopt for anything else.
+std::optional<int64_t> Decimal(std::string_view digits) {
+  if (digits.empty() || digits.size() > 15 || digits[0] == '0') return std::nullopt;
+  int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string PageName(int64_t page) { return "r" + std::to_string(page) + ".htm"; }
+
+text::EntryKind KindOf(const FolderEntries& entries, const std::string& name) {
+  auto found = entries.find(name);
+  return found == entries.end() ? text::EntryKind::kMissing : found->second;
+}
+
+// A page is an ordinary file, or a link to one.
+bool IsPage(const FolderEntries& entries, text::FileSystem& files, const std::string& name) {
+  const text::EntryKind kind = KindOf(entries, name);
+  return kind == text::EntryKind::kFile || (kind == text::EntryKind::kLink && files.IsFile(name));
+}
+
+bool IsSavedPage(std::string_view name) {
+  const std::string lower = text::LOWER(name);
+  auto ends = [&](std::string_view end) {
+    return lower.size() > end.size() &&
+           lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+  };
+  return ends(".htm") || ends(".html");
+}
+
+MissingPage Missing(text::EntryKind kind) {
+  switch (kind) {
+    case text::EntryKind::kMissing:
+    case text::EntryKind::kFile:
+      return MissingPage::kNothing;
+    case text::EntryKind::kDirectory:
+      return MissingPage::kDirectory;
+    case text::EntryKind::kLink:
+      return MissingPage::kBrokenLink;
+    case text::EntryKind::kOther:
+      return MissingPage::kNotAFile;
+  }
+  return MissingPage::kNothing;
+}
+
+std::string Reason(const text::Status& status) {
+  return status.os_error() != 0 ? std::strerror(status.os_error()) : status.what();
+}
+
+bool BlankOrZero(const std::string& stored) {
+  const std::string value = text::LTRIM(stored);
+  return value.empty() || value == "0";
+}
+
+// The grants before 1976 stand on the full-text pages with their number,
+// date and classes only.
+constexpr int64_t kFirstFullTextYear = 1976;
+
+}  // namespace
+
+std::optional<int64_t> PageNumberOf(std::string_view name, std::string_view extension) {
+  if (name.size() <= 1 + extension.size() || name[0] != 'r' ||
+      name.substr(name.size() - extension.size()) != extension) {
+    return std::nullopt;
+  }
+  return Decimal(name.substr(1, name.size() - 1 - extension.size()));
+}
+
+void NoteFolder(const FolderEntries& entries, text::FileSystem& files, RunFacts* facts) {
+  int64_t found = 0;
+  while (IsPage(entries, files, PageName(found + 1))) ++found;
+  facts->pages_found = found;
+  facts->first_missing = Missing(KindOf(entries, PageName(found + 1)));
+  for (const auto& [name, kind] : entries) {
+    const std::optional<int64_t> page = PageNumberOf(name);
+    if (page && *page > found + 1 && IsPage(entries, files, name)) {
+      facts->pages_beyond_gap.push_back(*page);
+    } else if (!page && found == 0 && IsSavedPage(name) &&
+               (kind == text::EntryKind::kFile || kind == text::EntryKind::kLink)) {
+      ++facts->pages_named_otherwise;
+    }
+  }
+  std::sort(facts->pages_beyond_gap.begin(), facts->pages_beyond_gap.end());
+}
+
+void NoteOldCopies(RunFacts* facts) {
+  const std::set<int64_t> beyond(facts->pages_beyond_gap.begin(), facts->pages_beyond_gap.end());
+  for (int64_t page = facts->pages_found + 1; page <= facts->pages_parsed; ++page) {
+    if (beyond.count(page) > 0) {
+      facts->copies_of_pages_beyond_gap.push_back(page);
+    } else {
+      facts->copies_without_page.push_back(page);
+    }
+  }
+}
+
+void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
+               RunFacts* facts) {
+  // A page that could not be read gives an empty record: it is named for
+  // that, not for what its record lacks.
+  std::set<int64_t> unreadable;
+  for (const text::WriteFailure& failure : read_failures) {
+    std::optional<int64_t> page = PageNumberOf(failure.name, ".htm");
+    if (!page) page = PageNumberOf(failure.name, ".txt");
+    if (!page || *page > facts->pages_parsed || !unreadable.insert(*page).second) continue;
+    facts->unreadable.push_back({*page, Reason(failure.status)});
+  }
+  std::sort(facts->unreadable.begin(), facts->unreadable.end(),
+            [](const UnreadablePage& a, const UnreadablePage& b) { return a.page < b.page; });
+  if (!areas.Used() || !areas.HasField("NR")) return;
+  for (areas.DBGOTOP(); !areas.AtEnd(); areas.DBSKIP()) {
+    const std::string key = areas.FieldTrimmed("NR");
+    const std::optional<int64_t> page =
+        key.size() > 1 && key[0] == 'n' ? Decimal(std::string_view(key).substr(1)) : std::nullopt;
+    if (!page || unreadable.count(*page) > 0) continue;
+    const std::optional<int64_t> year = Decimal(areas.FieldTrimmed("YEAR"));
+    const bool no_year = !year;
+    if (areas.FieldTrimmed("PATNR").empty()) {
+      facts->not_patent_pages.push_back(*page);
+    } else if (!no_year && *year < kFirstFullTextYear) {
+      facts->without_full_text.push_back(*page);
+    } else if (no_year || areas.FieldTrimmed("TI").empty()) {
+      facts->unrecognised.push_back(*page);
+      if (BlankOrZero(areas.FieldTrimmed("NRINV"))) facts->without_inventors.push_back(*page);
+    } else if (BlankOrZero(areas.FieldTrimmed("NRINV"))) {
+      facts->without_inventors.push_back(*page);
+    }
+  }
+  for (std::vector<int64_t>* pages : {&facts->not_patent_pages, &facts->without_full_text,
+                                      &facts->unrecognised, &facts->without_inventors}) {
+    std::sort(pages->begin(), pages->end());
+  }
+}
+
+}  // namespace patdb::run

@@ -1,0 +1,40 @@
+// The facts a run gathers about its pages (run/run_facts.h): from the one
+// listing of the folder the run takes at its start, and from the records
+// the reading gave each page, before the tables are closed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "run/run_facts.h"
+#include "table/work_areas.h"
+#include "text/file_system.h"
+#include "text/staged_folder.h"
+
+namespace patdb::run {
+
+using FolderEntries = std::unordered_map<std::string, text::EntryKind>;
+
+// The k of a name "r<k>.htm" (or of another extension), or nullopt.
+std::optional<int64_t> PageNumberOf(std::string_view name, std::string_view extension = ".htm");
+
+// The pages found at the start: r1.htm up to the first number that is no
+// page, what stands there, the pages beyond it, and the saved pages named
+// otherwise.  `files` tells where a link leads.
+void NoteFolder(const FolderEntries& entries, text::FileSystem& files, RunFacts* facts);
+
+// The copies read beyond the pages found (facts->pages_parsed set): each
+// with its page beyond the gap, or without a page.
+void NoteOldCopies(RunFacts* facts);
+
+// What each page's ti record says of its reading, with ti in the current
+// area; `read_failures` are the files the run could not read.  Moves
+// ti's position and leaves the current area where it was.
+void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
+               RunFacts* facts);
+
+}  // namespace patdb::run
