@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The README's snippets for the export, run as written.
 
-Takes every fenced block (```sh, ```python, ```r) of the README's section
-"Working with the data", runs the program on the example pages in a
+Takes every fenced block (```sh, ```python, ```r) of the section "Working
+with the data" of the README and of each further file given by --readme
+(docs/files.md), in that order, runs the program on the example pages in a
 scratch folder, and there runs the blocks in their order: sh with bash
 (the program's folder first on PATH), python with the python3 that runs this test, r
 with Rscript.  Each must exit 0 and print something.  A block whose
@@ -67,15 +68,19 @@ def missing_for(language, code):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--patdb", required=True)
-    parser.add_argument("--readme", required=True)
+    parser.add_argument("--readme", required=True, action="append",
+                        help="a Markdown file whose section is run; may be given again")
     parser.add_argument("--pages", required=True)
     args = parser.parse_args()
     require = os.environ.get("PATDB_REQUIRE_READERS") == "1"
 
-    found = blocks(args.readme)
-    if not found:
-        print(f"no snippets found in {SECTION!r} of {args.readme}")
-        return 1
+    found = []
+    for readme in args.readme:
+        of_file = blocks(readme)
+        if not of_file:
+            print(f"no snippets found in {SECTION!r} of {readme}")
+            return 1
+        found += of_file
     ran = passed = failed = skipped = 0
     with tempfile.TemporaryDirectory(prefix="patdb-snippets-") as scratch:
         for name in os.listdir(args.pages):
