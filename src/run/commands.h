@@ -22,7 +22,8 @@ struct Command {
 };
 
 // The command of `words` (the arguments behind the program's name) from
-// `commands`, with its arguments in *args (the folder options first); null when the words name none, for a run.
+// `commands`, with its arguments in *args, the folder options first; null
+// when the words name none, for a run.
 const Command* FindCommand(std::span<const Command> commands, const std::vector<std::string>& words,
                            std::vector<std::string>* args);
 

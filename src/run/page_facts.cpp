@@ -110,10 +110,11 @@ void NoteOldCopies(RunFacts* facts) {
   }
 }
 
-void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
-               RunFacts* facts) {
-  // A page that could not be read gives an empty record: it is named for
-  // that, not for what its record lacks.
+namespace {
+
+// The pages that could not be read, from the files the run failed to read.
+std::set<int64_t> NoteUnreadable(const std::vector<text::WriteFailure>& read_failures,
+                                 RunFacts* facts) {
   std::set<int64_t> unreadable;
   for (const text::WriteFailure& failure : read_failures) {
     std::optional<int64_t> page = PageNumberOf(failure.name, ".htm");
@@ -123,24 +124,36 @@ void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& r
   }
   std::sort(facts->unreadable.begin(), facts->unreadable.end(),
             [](const UnreadablePage& a, const UnreadablePage& b) { return a.page < b.page; });
+  return unreadable;
+}
+
+// The page of the current ti record, by what its fields hold.
+void NoteRecord(table::WorkAreas& areas, int64_t page, RunFacts* facts) {
+  const std::optional<int64_t> year = Decimal(areas.FieldTrimmed("YEAR"));
+  const bool no_inventors = BlankOrZero(areas.FieldTrimmed("NRINV"));
+  if (areas.FieldTrimmed("PATNR").empty()) {
+    facts->not_patent_pages.push_back(page);
+  } else if (year && *year < kFirstFullTextYear) {
+    facts->without_full_text.push_back(page);
+  } else {
+    if (!year || areas.FieldTrimmed("TI").empty()) facts->unrecognised.push_back(page);
+    if (no_inventors) facts->without_inventors.push_back(page);
+  }
+}
+
+}  // namespace
+
+void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
+               RunFacts* facts) {
+  // A page that could not be read gives an empty record: it is named for
+  // that, not for what its record lacks.
+  const std::set<int64_t> unreadable = NoteUnreadable(read_failures, facts);
   if (!areas.Used() || !areas.HasField("NR")) return;
   for (areas.DBGOTOP(); !areas.AtEnd(); areas.DBSKIP()) {
     const std::string key = areas.FieldTrimmed("NR");
     const std::optional<int64_t> page =
         key.size() > 1 && key[0] == 'n' ? Decimal(std::string_view(key).substr(1)) : std::nullopt;
-    if (!page || unreadable.count(*page) > 0) continue;
-    const std::optional<int64_t> year = Decimal(areas.FieldTrimmed("YEAR"));
-    const bool no_year = !year;
-    if (areas.FieldTrimmed("PATNR").empty()) {
-      facts->not_patent_pages.push_back(*page);
-    } else if (!no_year && *year < kFirstFullTextYear) {
-      facts->without_full_text.push_back(*page);
-    } else if (no_year || areas.FieldTrimmed("TI").empty()) {
-      facts->unrecognised.push_back(*page);
-      if (BlankOrZero(areas.FieldTrimmed("NRINV"))) facts->without_inventors.push_back(*page);
-    } else if (BlankOrZero(areas.FieldTrimmed("NRINV"))) {
-      facts->without_inventors.push_back(*page);
-    }
+    if (page && unreadable.count(*page) == 0) NoteRecord(areas, *page, facts);
   }
   for (std::vector<int64_t>* pages : {&facts->not_patent_pages, &facts->without_full_text,
                                       &facts->unrecognised, &facts->without_inventors}) {

@@ -135,6 +135,13 @@ std::string Unchanged(const RunSetup& setup) {
   return "the previous files in " + setup.folder_name + " are unchanged";
 }
 
+// Notes the first thing that failed, and why, for the summary.
+void NoteFailure(RunFacts* facts, const std::string& at, const std::string& why) {
+  if (!facts || !facts->failed_at.empty() || !facts->failure.empty()) return;
+  facts->failed_at = at;
+  facts->failure = why;
+}
+
 // Names each file that could not be written, the first ten of them, and
 // counts the rest.  Returns true when there was one.
 bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
@@ -142,11 +149,10 @@ bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
   size_t failed = 0;
   for (const text::WriteFailure& failure : state.fs.write_failures()) {
     if (!named.insert(failure.name).second) continue;
-    if (failed == 0 && state.facts && state.facts->failed_at.empty()) {
-      state.facts->failed_at = failure.name;
-      state.facts->failure = failure.status.os_error() != 0
-                                 ? std::strerror(failure.status.os_error())
-                                 : failure.status.what();
+    if (failed == 0) {
+      NoteFailure(state.facts, failure.name,
+                  failure.status.os_error() != 0 ? std::strerror(failure.status.os_error())
+                                                 : failure.status.what());
     }
     if (++failed <= kFailuresShown) {
       errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
@@ -186,16 +192,13 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       const auto* page = dynamic_cast<const PageOutOfMemory*>(&failure);
       const std::string where = page ? page->name() : state.fs.last_read();
       errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
-      if (facts) {
-        facts->failed_at = where.empty() ? "the tables" : where;
-        facts->failure = "out of memory";
-      }
+      NoteFailure(facts, where.empty() ? "the tables" : where, "out of memory");
       status = 1;
     }
     if (ReportWriteFailures(state, errors) && status == 0) status = 1;
   } catch (const std::bad_alloc&) {
     errors << "patdb: out of memory\n";
-    if (facts) facts->failure = "out of memory";
+    NoteFailure(facts, "", "out of memory");
     status = 1;
   }
   errno = 0;
@@ -203,10 +206,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
   if (!out && status == 0) {
     errors << "patdb: could not write the lists to standard output"
            << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << '\n';
-    if (facts) {
-      facts->failed_at = "standard output";
-      facts->failure = errno != 0 ? std::strerror(errno) : "";
-    }
+    NoteFailure(facts, "standard output", errno != 0 ? std::strerror(errno) : "");
     status = 1;
   }
   return status;
@@ -226,7 +226,7 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
                        const text::Status& status, std::ostream& errors) {
   const std::string& dir = setup.folder_name;
   switch (failure) {
-    case text::StagedFolder::Failure::kExportReading:
+    case text::StagedFolder::Failure::kReadersOnly:
       errors << "patdb: an export is reading " << dir
              << "; nothing was written (try again when it has finished)\n";
       return;
@@ -326,8 +326,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
-    exit_status =
-        RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, facts);
+    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, facts);
   }
   if (stop_requested()) {
     facts->ending = RunEnding::kStopped;

@@ -25,10 +25,10 @@ enum class RunEnding {
 
 // What stands under the name of the first page the run did not find.
 enum class MissingPage {
-  kNothing,       // no entry of that name
-  kDirectory,     // a directory
-  kBrokenLink,    // a link to nothing, or to no regular file
-  kNotAFile,      // a FIFO, a socket, a device
+  kNothing,     // no entry of that name
+  kDirectory,   // a directory
+  kBrokenLink,  // a link to nothing, or to no regular file
+  kNotAFile,    // a FIFO, a socket, a device
 };
 
 // A page the run could not read, with the system's reason.

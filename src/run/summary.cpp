@@ -55,15 +55,16 @@ std::string FirstFew(const std::vector<std::string>& names) {
 // is named by `extension`, or when that is null as NameOf names it.
 std::string Pages(const RunFacts& facts, const std::vector<int64_t>& pages,
                   const char* extension = nullptr) {
-  auto extension_of = [&](int64_t page) { return extension ? extension : ExtensionOf(facts, page); };
+  auto extension_of = [&](int64_t page) {
+    return extension ? extension : ExtensionOf(facts, page);
+  };
   std::vector<std::string> names;
   bool plain = true;
   for (int64_t page : pages) {
     names.push_back(NameOf(facts, page, extension_of(page)));
     plain = plain && names.back() == PageName(page, extension_of(page));
   }
-  const bool one_kind =
-      std::string_view(extension_of(pages.front())) == extension_of(pages.back());
+  const bool one_kind = std::string_view(extension_of(pages.front())) == extension_of(pages.back());
   if (plain && one_kind && pages.back() - pages.front() + 1 == static_cast<int64_t>(pages.size())) {
     return Span(pages.front(), pages.back(), extension_of(pages.front()));
   }
@@ -130,8 +131,8 @@ void Gap(const RunFacts& facts, std::ostream& out) {
   if (!old.empty()) {
     out << (old.size() == 1 ? "page " : "pages ") << Pages(facts, old, ".htm")
         << WasOrWere(old.size()) << " not copied, and "
-        << (old.size() == 1 ? "its copy" : "their copies")
-        << " left from an earlier run" << WasOrWere(old.size()) << " read instead";
+        << (old.size() == 1 ? "its copy" : "their copies") << " left from an earlier run"
+        << WasOrWere(old.size()) << " read instead";
   }
   out << " (number the pages without a gap)\n";
 }
@@ -149,8 +150,8 @@ void PageProblems(const RunFacts& facts, std::ostream& out) {
   if (!facts.unreadable.empty()) {
     std::vector<std::string> names;
     for (const UnreadablePage& page : facts.unreadable) {
-      names.push_back(NameOf(facts, page.page, ExtensionOf(facts, page.page)) + " (" +
-                      page.reason + ")");
+      names.push_back(NameOf(facts, page.page, ExtensionOf(facts, page.page)) + " (" + page.reason +
+                      ")");
     }
     out << "patdb: " << Counted(facts.unreadable.size(), "page", "pages")
         << " could not be read and gave an empty record: " << FirstFew(names) << '\n';
@@ -170,9 +171,8 @@ void PageProblems(const RunFacts& facts, std::ostream& out) {
     out << "patdb: " << Counted(facts.unrecognised.size(), "page", "pages")
         << (facts.any_layout ? " of a layout that --any-layout does not recognise either"
                              : " of a layout the reading does not recognise")
-        << " (no title line, or a date without a year): "
-        << Pages(facts, facts.unrecognised) << (facts.any_layout ? "" : "; try --any-layout")
-        << '\n';
+        << " (no title line, or a date without a year): " << Pages(facts, facts.unrecognised)
+        << (facts.any_layout ? "" : "; try --any-layout") << '\n';
   }
   if (!facts.without_inventors.empty()) {
     out << "patdb: " << Counted(facts.without_inventors.size(), "page", "pages")
@@ -197,10 +197,8 @@ std::string NotCompleted(const RunFacts& facts) {
       return "patdb: the run was stopped before it completed: no table was written and " +
              unchanged + "\n";
     case RunEnding::kFailed: {
-      std::string where;
-      if (!facts.failed_at.empty()) {
-        where = " at " + facts.failed_at + (facts.failure.empty() ? "" : " (" + facts.failure + ")");
-      }
+      std::string where = facts.failed_at.empty() ? "" : " at " + facts.failed_at;
+      if (!facts.failure.empty()) where += " (" + facts.failure + ")";
       return "patdb: the run failed" + where + ": no table was written and " + unchanged + "\n";
     }
     case RunEnding::kCompleted:

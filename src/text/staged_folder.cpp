@@ -552,7 +552,7 @@ std::unique_ptr<StagedFolder> StagedFolder::Open(Options options, Failure* failu
       // A shared lock still to be had means that only readers hold the
       // folder, and only an export reads under a lock.
       const bool readers = ::flock(folder, LOCK_SH | LOCK_NB) == 0;
-      return fail(readers ? Failure::kExportReading : Failure::kBusy,
+      return fail(readers ? Failure::kReadersOnly : Failure::kBusy,
                   SystemError("lock the folder", EWOULDBLOCK));
     }
     // A file system that has no locks (some network ones) still gets its

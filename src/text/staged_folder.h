@@ -86,7 +86,7 @@ class StagedFolder {
   // Why Open failed.
   enum class Failure {
     kBusy,         // another run holds the folder's lock
-    kExportReading,  // an export holds a shared lock on the folder
+    kReadersOnly,  // only readers (an export) hold the folder, under a shared lock
     kNotWritable,  // the staging folder cannot be made (no permission, read-only)
     kRecovery,     // what an interrupted run left cannot be completed or dropped
     kOther,        // the folder cannot be opened or locked

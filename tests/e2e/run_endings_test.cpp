@@ -192,8 +192,7 @@ TEST(RunEndings, EachSummaryTellsOnlyWhatTheRunDid) {
        false,
        0,
        1,
-       {"patdb: the run failed at r3.txt (File too large): no table was written and " +
-        unchanged},
+       {"patdb: the run failed at r3.txt (File too large): no table was written and " + unchanged},
        {"r1.txt could not", "patdb: read ", "patdb: wrote "}},
       {"failed: standard output closed",
        {},
@@ -242,11 +241,12 @@ TEST(RunEndings, EachSummaryTellsOnlyWhatTheRunDid) {
     EXPECT_EQ(result.status, e.status) << result.errors;
     for (const std::string& line : e.shows) {
       EXPECT_NE(("\n" + result.errors).find("\n" + line + "\n"), std::string::npos)
-          << "missing: " << line << "\n" << result.errors;
+          << "missing: " << line << "\n"
+          << result.errors;
     }
     for (const std::string& text : e.hides) {
-      EXPECT_EQ(result.errors.find(text), std::string::npos)
-          << "not to be said: " << text << "\n" << result.errors;
+      EXPECT_EQ(result.errors.find(text), std::string::npos) << "not to be said: " << text << "\n"
+                                                             << result.errors;
     }
     EXPECT_FALSE(fs::exists("pages/.patdb-staging"));
   }

@@ -24,8 +24,8 @@ struct Result {
 };
 
 Result Patdb(const std::string& arguments) {
-  const std::string command = std::string("'") + PATDB_BINARY + "' " + arguments +
-                              " </dev/null >stdout.txt 2>stderr.txt";
+  const std::string command =
+      std::string("'") + PATDB_BINARY + "' " + arguments + " </dev/null >stdout.txt 2>stderr.txt";
   const int raw = std::system(command.c_str());
   Result result;
   result.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -48,8 +48,7 @@ TEST(CommandLine, AWrongOneGivesItsErrorAndAPointerToTheHelp) {
       {"number", "number: name the pages to number, for example: patdb number *.htm",
        "patdb number --help"},
       {"-C . number --bogus", "number: unknown option '--bogus'", "patdb number --help"},
-      {"export xml out.xml", "unknown export format 'xml' (sqlite or csv)",
-       "patdb export --help"},
+      {"export xml out.xml", "unknown export format 'xml' (sqlite or csv)", "patdb export --help"},
   };
   patdb::test_support::ScratchDir dir;
   for (const Case& c : cases) {

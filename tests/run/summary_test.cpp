@@ -122,9 +122,15 @@ TEST(RunSummaryLines, EachEndingAndAdvice) {
        },
        "patdb: the run failed at r17.txt (No space left on device): no table was written and no "
        "file in . was changed\n"},
-      {"failed without a file to name",
-       [](RunFacts& f) { f.ending = RunEnding::kFailed; },
+      {"failed without a file to name", [](RunFacts& f) { f.ending = RunEnding::kFailed; },
        "patdb: the run failed: no table was written and no file in . was changed\n"},
+      {"failed for want of memory, no file to name",
+       [](RunFacts& f) {
+         f.ending = RunEnding::kFailed;
+         f.failure = "out of memory";
+       },
+       "patdb: the run failed (out of memory): no table was written and no file in . was "
+       "changed\n"},
       {"no advice the run took already",
        [&](RunFacts& f) {
          f = completed(3);
@@ -238,7 +244,8 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
         {"pages.csv", "NR,FILE\r\nn1,7300001.htm\r\nn2,\"notes, old.htm\"\r\nn4,7300004.htm\r\n"}},
        nullptr,
        "patdb: read 6 pages: r1.htm ... r6.htm\n"
-       "patdb: 2 pages are not a patent full-text page (no patent number): r2.htm (notes, old.htm), "
+       "patdb: 2 pages are not a patent full-text page (no patent number): r2.htm (notes, "
+       "old.htm), "
        "r5.htm\n"
        "patdb: 1 page of a grant from before 1976, which the full-text pages show without its text "
        "(only the number, date and classes were read): r6.htm\n"
