@@ -82,7 +82,7 @@ int Run(const patdb::run::RunOptions& options) {
   setup.progress = &progress;
   patdb::run::RunFacts facts;
   int status = patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin,
-                                     ::isatty(STDIN_FILENO) == 1, &facts);
+                                     ::isatty(STDIN_FILENO) == 1, options.quiet ? nullptr : &facts);
   progress.Clear();
   std::cerr.rdbuf(errors);
   if (!options.quiet) {

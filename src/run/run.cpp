@@ -282,6 +282,8 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
 
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
               bool interactive, RunFacts* facts) {
+  // Without a summary to make, the pages' records are not looked at.
+  RunFacts* const per_page = facts;
   RunFacts unused;
   if (!facts) facts = &unused;
   facts->folder = setup.folder_name;
@@ -326,7 +328,8 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
-    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, facts);
+    exit_status =
+        RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, per_page);
   }
   if (stop_requested()) {
     facts->ending = RunEnding::kStopped;
