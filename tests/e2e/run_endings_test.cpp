@@ -4,6 +4,7 @@
 // it must not: a run that did not complete never says it read or wrote.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -54,8 +55,9 @@ struct Ending {
   bool output_closed = false;  // standard output a pipe nobody reads
   int signal = 0;              // sent while the run waits to write its lists
   int status = 0;
-  std::vector<std::string> shows;  // whole lines of standard error
-  std::vector<std::string> hides;  // texts nowhere in standard error
+  std::vector<std::string> shows;     // whole lines of standard error
+  std::vector<std::string> hides;     // texts nowhere in standard error
+  bool staging_is_the_users = false;  // the folder holds a .patdb-staging of its own
 };
 
 struct Result {
@@ -181,6 +183,21 @@ TEST(RunEndings, EachSummaryTellsOnlyWhatTheRunDid) {
        {"patdb: cannot replace pages/ti.dbf: it is a directory",
         "patdb: the run did not start: no page was read and " + unchanged},
        kNoReadingNorWriting},
+      {"refused: what an interrupted run left cannot be tidied",
+       {},
+       [] {
+         Pages(3);
+         WriteFile("pages/.patdb-staging", "not a folder");
+       },
+       0,
+       std::nullopt,
+       false,
+       0,
+       1,
+       {"patdb: look at pages/.patdb-staging; nothing was written",
+        "patdb: the run did not start: no page was read and " + unchanged},
+       kNoReadingNorWriting,
+       true},
       {"failed: the disk takes no more at the third copy",
        {},
        [] {
@@ -248,25 +265,37 @@ TEST(RunEndings, EachSummaryTellsOnlyWhatTheRunDid) {
       EXPECT_EQ(result.errors.find(text), std::string::npos) << "not to be said: " << text << "\n"
                                                              << result.errors;
     }
-    EXPECT_FALSE(fs::exists("pages/.patdb-staging"));
+    EXPECT_EQ(fs::exists("pages/.patdb-staging"), e.staging_is_the_users);
   }
 }
 
-// A folder the run cannot write; root writes every folder, so it is
-// tried only by other users.
+// Makes the folder unwritable: by its mode for a user, by the immutable
+// flag for root, who writes every folder whatever its mode.  False where
+// neither works (a file system without the flag).
+bool MakeUnwritable(const char* folder, bool unwritable) {
+  if (::geteuid() != 0) return ::chmod(folder, unwritable ? 0555 : 0755) == 0;
+  const int fd = ::open(folder, O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = unwritable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (fd >= 0) ::close(fd);
+  return done;
+}
+
 TEST(RunEndings, AnUnwritableFolderIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes every folder";
   patdb::test_support::ScratchDir dir;
   Pages(2);
-  ::chmod("pages", 0555);
+  if (!MakeUnwritable("pages", true)) GTEST_SKIP() << "cannot make a folder unwritable here";
   Ending e{};
   const Result result = RunProgram(e);
-  ::chmod("pages", 0755);
+  MakeUnwritable("pages", false);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.errors.find("patdb: cannot write in pages: Permission denied\n"),
-            std::string::npos)
+  EXPECT_NE(result.errors.find("patdb: cannot write in pages: "), std::string::npos)
       << result.errors;
-  EXPECT_NE(result.errors.find("patdb: the run did not start: no page was read and no file in "
+  EXPECT_NE(result.errors.find("\npatdb: the run did not start: no page was read and no file in "
                                "pages was changed\n"),
             std::string::npos)
       << result.errors;
