@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "text/strings.h"
@@ -128,15 +129,19 @@ std::set<int64_t> NoteUnreadable(const std::vector<text::WriteFailure>& read_fai
 }
 
 // The page of the current ti record, by what its fields hold.
-void NoteRecord(table::WorkAreas& areas, int64_t page, RunFacts* facts) {
+void NoteRecord(table::WorkAreas& areas, int64_t page, const PatentTitle& patent_title,
+                RunFacts* facts) {
   const std::optional<int64_t> year = Decimal(areas.FieldTrimmed("YEAR"));
   const bool no_inventors = BlankOrZero(areas.FieldTrimmed("NRINV"));
-  if (areas.FieldTrimmed("PATNR").empty()) {
+  const bool no_number = areas.FieldTrimmed("PATNR").empty();
+  if (no_number && !(patent_title && patent_title(page))) {
     facts->not_patent_pages.push_back(page);
   } else if (year && *year < kFirstFullTextYear) {
     facts->without_full_text.push_back(page);
   } else {
-    if (!year || areas.FieldTrimmed("TI").empty()) facts->unrecognised.push_back(page);
+    if (no_number || !year || areas.FieldTrimmed("TI").empty()) {
+      facts->unrecognised.push_back(page);
+    }
     if (no_inventors) facts->without_inventors.push_back(page);
   }
 }
@@ -144,7 +149,7 @@ void NoteRecord(table::WorkAreas& areas, int64_t page, RunFacts* facts) {
 }  // namespace
 
 void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
-               RunFacts* facts) {
+               const PatentTitle& patent_title, RunFacts* facts) {
   // A page that could not be read gives an empty record: it is named for
   // that, not for what its record lacks.
   const std::set<int64_t> unreadable = NoteUnreadable(read_failures, facts);
@@ -153,12 +158,29 @@ void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& r
     const std::string key = areas.FieldTrimmed("NR");
     const std::optional<int64_t> page =
         key.size() > 1 && key[0] == 'n' ? Decimal(std::string_view(key).substr(1)) : std::nullopt;
-    if (page && unreadable.count(*page) == 0) NoteRecord(areas, *page, facts);
+    if (page && unreadable.count(*page) == 0) NoteRecord(areas, *page, patent_title, facts);
   }
   for (std::vector<int64_t>* pages : {&facts->not_patent_pages, &facts->without_full_text,
                                       &facts->unrecognised, &facts->without_inventors}) {
     std::sort(pages->begin(), pages->end());
   }
+}
+
+bool HoldsPatentTitle(text::FileSystem& files, const std::string& name) {
+  text::Status status;
+  std::unique_ptr<text::File> file = files.OpenRead(name, &status);
+  if (!file) return false;
+  constexpr std::string_view kTitle = "United States Patent";
+  // Read in blocks, each searched with the end of the one before it, so
+  // that a title across two blocks is found.
+  std::string window;
+  char block[1 << 16];
+  for (size_t got; (got = file->Read(block, sizeof block)) > 0;) {
+    window.append(block, got);
+    if (window.find(kTitle) != std::string::npos) return true;
+    window.erase(0, window.size() - std::min(window.size(), kTitle.size() - 1));
+  }
+  return false;
 }
 
 }  // namespace patdb::run

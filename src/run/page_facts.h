@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,10 +32,20 @@ void NoteFolder(const FolderEntries& entries, text::FileSystem& files, RunFacts*
 // with its page beyond the gap, or without a page.
 void NoteOldCopies(RunFacts* facts);
 
+// Whether the text of a page holds the title of a patent page; asked only
+// of the pages whose reading found no patent number.
+using PatentTitle = std::function<bool(int64_t page)>;
+
 // What each page's ti record says of its reading, with ti in the current
-// area; `read_failures` are the files the run could not read.  Moves
-// ti's position and leaves the current area where it was.
+// area; `read_failures` are the files the run could not read.  A page
+// without a patent number is a patent page of a layout the reading does
+// not know when `patent_title` says so, else not a patent page at all.
+// Moves ti's position.
 void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
-               RunFacts* facts);
+               const PatentTitle& patent_title, RunFacts* facts);
+
+// Whether the file holds "United States Patent", the title of every
+// patent full-text page, whatever its layout.
+bool HoldsPatentTitle(text::FileSystem& files, const std::string& name);
 
 }  // namespace patdb::run

@@ -22,7 +22,10 @@ std::string NameOf(const RunFacts& facts, int64_t page, const char* extension) {
   std::string name = PageName(page, extension);
   auto user = facts.user_names.find(page);
   if (user != facts.user_names.end() && std::string_view(extension) == ".htm") {
-    name += " (" + user->second + ")";
+    // The file's own name: the folders it was numbered from would only
+    // make the line long.
+    const size_t slash = user->second.rfind('/');
+    name += " (" + user->second.substr(slash == std::string::npos ? 0 : slash + 1) + ")";
   }
   return name;
 }

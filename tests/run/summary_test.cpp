@@ -241,18 +241,21 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
         {"r4.htm", Page("7300004", "May 6, 2008", false)},
         {"r5.htm", ""},
         {"r6.htm", Page("3113620", "December 10, 1963", false)},
-        {"pages.csv", "NR,FILE\r\nn1,7300001.htm\r\nn2,\"notes, old.htm\"\r\nn4,7300004.htm\r\n"}},
+        // A patent page whose title line the default reading misses.
+        {"r7.htm", "<html><head><title>United States Patent: 7300007</title>\n"},
+        {"pages.csv",
+         "NR,FILE\r\nn1,7300001.htm\r\nn2,\"saved/notes, old.htm\"\r\nn4,7300004.htm\r\n"}},
        nullptr,
-       "patdb: read 6 pages: r1.htm ... r6.htm\n"
+       "patdb: read 7 pages: r1.htm ... r7.htm\n"
        "patdb: 2 pages are not a patent full-text page (no patent number): r2.htm (notes, "
        "old.htm), "
        "r5.htm\n"
        "patdb: 1 page of a grant from before 1976, which the full-text pages show without its text "
        "(only the number, date and classes were read): r6.htm\n"
-       "patdb: 1 page of a layout the reading does not recognise (no title line, or a date without "
-       "a year): r3.htm; try --any-layout\n"
-       "patdb: 1 page without inventors: r4.htm (7300004.htm)\n"
-       "patdb: wrote r1.txt ... r6.txt, " +
+       "patdb: 2 pages of a layout the reading does not recognise (no title line, or a date "
+       "without a year): r3.htm, r7.htm; try --any-layout\n"
+       "patdb: 2 pages without inventors: r4.htm (7300004.htm), r7.htm\n"
+       "patdb: wrote r1.txt ... r7.txt, " +
            kWrote},
       {"an unrecognised page under --any-layout",
        {{"r1.htm", Page("7300001", "Date unknown")}},
