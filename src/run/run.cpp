@@ -254,6 +254,22 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
   }
 }
 
+// Puts the staged files in place; false, after saying why, when it could not.
+bool Commit(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors) {
+  text::Status committed = folder.Commit();
+  if (committed.ok()) return true;
+  errors << "patdb: could not put the new files in place: " << committed.ToString() << '\n';
+  if (!folder.commit_begun()) {
+    folder.Discard();
+    errors << "patdb: " << Unchanged(setup) << '\n';
+  } else {
+    errors << "patdb: some files in " << setup.folder_name
+           << " are new and the others old; the next run completes the commit once the cause "
+              "is removed\n";
+  }
+  return false;
+}
+
 }  // namespace
 
 int MAIN(RunState& state, std::ostream& /*errors*/) {
@@ -350,19 +366,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
     return exit_status;
   }
-  text::Status committed = folder->Commit();
-  if (!committed.ok()) {
-    errors << "patdb: could not put the new files in place: " << committed.ToString() << '\n';
-    if (!folder->commit_begun()) {
-      folder->Discard();
-      errors << "patdb: " << Unchanged(setup) << '\n';
-    } else {
-      errors << "patdb: some files in " << setup.folder_name
-             << " are new and the others old; the next run completes the commit once the cause "
-                "is removed\n";
-    }
-    return 1;
-  }
+  if (!Commit(setup, *folder, errors)) return 1;
   facts->ending = RunEnding::kCompleted;
   NoteOldCopies(facts);
   // pages.csv is the user's, never staged: it is read where it stands.
