@@ -255,9 +255,13 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 }
 
 // Puts the staged files in place; false, after saying why, when it could not.
-bool Commit(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors) {
+bool Commit(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors,
+            RunFacts* facts) {
   text::Status committed = folder.Commit();
   if (committed.ok()) return true;
+  facts->failed_at = "putting the files in place";
+  facts->failure = committed.ToString();
+  facts->commit_begun = folder.commit_begun();
   errors << "patdb: could not put the new files in place: " << committed.ToString() << '\n';
   if (!folder.commit_begun()) {
     folder.Discard();
@@ -366,7 +370,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
     return exit_status;
   }
-  if (!Commit(setup, *folder, errors)) return 1;
+  if (!Commit(setup, *folder, errors, facts)) return 1;
   facts->ending = RunEnding::kCompleted;
   NoteOldCopies(facts);
   // pages.csv is the user's, never staged: it is read where it stands.

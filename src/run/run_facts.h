@@ -69,6 +69,9 @@ struct RunFacts {
   // example "standard output"), and why.
   std::string failed_at;
   std::string failure;
+  // The failure came after the commit had begun: some files are new and
+  // the others old until the next run completes it.
+  bool commit_begun = false;
 
   // Pages, ascending, by what their reading found: nothing could be read;
   // no patent number (not a patent page); a grant from before 1976, whose

@@ -202,6 +202,10 @@ std::string NotCompleted(const RunFacts& facts) {
     case RunEnding::kFailed: {
       std::string where = facts.failed_at.empty() ? "" : " at " + facts.failed_at;
       if (!facts.failure.empty()) where += " (" + facts.failure + ")";
+      if (facts.commit_begun) {
+        return "patdb: the run failed" + where + ": some files in " + facts.folder +
+               " are new and the others old until the next run completes them\n";
+      }
       return "patdb: the run failed" + where + ": no table was written and " + unchanged + "\n";
     }
     case RunEnding::kCompleted:

@@ -330,6 +330,49 @@ TEST(RunSummaryOfFolders, NamesWhatStandsInPlaceOfAPage) {
   }
 }
 
+// A commit that fails says whether it had begun: before, no file changed;
+// after, some are new until the next run completes them.
+TEST(RunSummaryOfFolders, AFailedCommitSaysWhatItLeft) {
+  for (const char* step : {"replace", "rename"}) {
+    SCOPED_TRACE(step);
+    test_support::ScratchDir dir;
+    WriteFile("r1.htm", Page("7300001"));
+    std::ostringstream out, errors;
+    std::istringstream answers;
+    RunSetup setup;
+    if (std::string(step) == "rename") {
+      setup.commit_step = [](std::string_view at) {
+        if (at == "rename list.txt") fs::create_directory("list.txt");
+      };
+    } else {
+      // Made while the run works: the commit finds it before it begins.
+      class Blocking final : public test_support::ForwardingFileSystem {
+       public:
+        using ForwardingFileSystem::ForwardingFileSystem;
+        std::unique_ptr<text::File> Create(std::string_view name, text::Status* status) override {
+          if (name == "words.dbf") fs::create_directory("list.txt");
+          return ForwardingFileSystem::Create(name, status);
+        }
+      };
+      setup.wrap_files = [](text::FileSystem& staged) {
+        return std::make_shared<Blocking>(staged);
+      };
+    }
+    RunFacts facts;
+    EXPECT_EQ(RunFolder(setup, out, errors, answers, false, &facts), 1);
+    const std::string summary = RunSummary(facts);
+    EXPECT_EQ(summary.rfind("patdb: the run failed at putting the files in place (", 0), 0u)
+        << summary;
+    EXPECT_NE(summary.find(std::string(step) == "rename"
+                               ? "): some files in . are new and the others old until the next "
+                                 "run completes them\n"
+                               : "): no table was written and no file in . was changed\n"),
+              std::string::npos)
+        << summary << errors.str();
+    fs::remove("list.txt");
+  }
+}
+
 // The summary is made from what the run noted: no page is opened a second
 // time for it, whatever it has to say of the pages.
 TEST(RunSummaryOfFolders, OpensNoPageAgain) {
