@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -365,6 +366,9 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     return 128 + *setup.stop;
   }
   facts->ending = RunEnding::kFailed;
+  if (const std::optional<int64_t> copy = PageNumberOf(facts->failed_at, ".txt")) {
+    facts->pages_copied = *copy - 1;
+  }
   if (exit_status != 0) {
     folder->Discard();
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
@@ -372,6 +376,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   }
   if (!Commit(setup, *folder, errors, facts)) return 1;
   facts->ending = RunEnding::kCompleted;
+  facts->pages_copied = facts->pages_found;
   NoteOldCopies(facts);
   // pages.csv is the user's, never staged: it is read where it stands.
   NoteUserNames(*text::NewPosixFileSystem(), facts);

@@ -57,6 +57,10 @@ struct RunFacts {
   // r1.htm: then they are what the user meant the run to read.
   int64_t pages_named_otherwise = 0;
 
+  // Copies made: r1.txt ... r<pages_copied>.txt (all pages found, when
+  // the run completed; those before the copy that failed, when that one
+  // was a copy).
+  int64_t pages_copied = 0;
   // Copies read into the tables: r1.txt ... r<pages_parsed>.txt.  Those
   // beyond pages_found are copies an earlier run left, read as pages.
   int64_t pages_parsed = 0;

@@ -185,7 +185,7 @@ void PageProblems(const RunFacts& facts, std::ostream& out) {
 
 void FilesWritten(const RunFacts& facts, std::ostream& out) {
   out << "patdb: wrote ";
-  if (facts.pages_found > 0) out << Span(1, facts.pages_found, ".txt") << ", ";
+  if (facts.pages_copied > 0) out << Span(1, facts.pages_copied, ".txt") << ", ";
   out << "the tables ti, inv, ass, usclass, patref, litref, words, temp2 and temp with their"
          " memo and index files, list.txt and cit_inv.txt\n";
 }

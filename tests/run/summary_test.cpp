@@ -88,7 +88,7 @@ TEST(RunSummaryLines, EachEndingAndAdvice) {
   auto completed = [](int64_t found) {
     RunFacts facts;
     facts.ending = RunEnding::kCompleted;
-    facts.pages_found = facts.pages_parsed = found;
+    facts.pages_found = facts.pages_copied = facts.pages_parsed = found;
     return facts;
   };
   struct Case {
