@@ -74,7 +74,7 @@ void NoteParsedPages(RunState& state, int64_t pages) {
   // The page's copy says whether it is a patent page at all: a page
   // without a patent number is rare, and its copy is read again only then.
   const PatentTitle patent_title = [&state](int64_t page) {
-    return HoldsPatentTitle(state.fs.unrecorded(), "r" + std::to_string(page) + ".txt");
+    return HoldsPatentTitle(state.fs, "r" + std::to_string(page) + ".txt");
   };
   NotePages(state.areas, state.fs.read_failures(), patent_title, state.facts);
   state.areas.DBSELECTAREA(area);
