@@ -141,11 +141,10 @@ std::string Unchanged(const RunSetup& setup) {
   return "the previous files in " + setup.folder_name + " are unchanged";
 }
 
-// Notes the first thing that failed, and why, for the summary.
-void NoteFailure(RunFacts* facts, const std::string& at, const std::string& why) {
-  if (!facts || !facts->failed_at.empty() || !facts->failure.empty()) return;
-  facts->failed_at = at;
-  facts->failure = why;
+// Notes the first thing that failed, in the words of its message, for
+// the summary.
+void NoteFailure(RunFacts* facts, const std::string& failure) {
+  if (facts && facts->failure.empty()) facts->failure = failure;
 }
 
 // Names each file that could not be written, the first ten of them, and
@@ -156,9 +155,10 @@ bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
   for (const text::WriteFailure& failure : state.fs.write_failures()) {
     if (!named.insert(failure.name).second) continue;
     if (failed == 0) {
-      NoteFailure(state.facts, failure.name,
-                  failure.status.os_error() != 0 ? std::strerror(failure.status.os_error())
-                                                 : failure.status.what());
+      NoteFailure(state.facts,
+                  "could not write " + failure.name + ": " +
+                      (failure.status.os_error() != 0 ? std::strerror(failure.status.os_error())
+                                                      : failure.status.what()));
     }
     if (++failed <= kFailuresShown) {
       errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
@@ -198,13 +198,14 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       const auto* page = dynamic_cast<const PageOutOfMemory*>(&failure);
       const std::string where = page ? page->name() : state.fs.last_read();
       errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
-      NoteFailure(facts, where.empty() ? "the tables" : where, "out of memory");
+      NoteFailure(facts,
+                  where.empty() ? "memory ran out" : "memory ran out while reading " + where);
       status = 1;
     }
     if (ReportWriteFailures(state, errors) && status == 0) status = 1;
   } catch (const std::bad_alloc&) {
     errors << "patdb: out of memory\n";
-    NoteFailure(facts, "", "out of memory");
+    NoteFailure(facts, "memory ran out");
     status = 1;
   }
   errno = 0;
@@ -212,7 +213,8 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
   if (!out && status == 0) {
     errors << "patdb: could not write the lists to standard output"
            << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << '\n';
-    NoteFailure(facts, "standard output", errno != 0 ? std::strerror(errno) : "");
+    NoteFailure(facts, std::string("could not write the lists to standard output") +
+                           (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
     status = 1;
   }
   return status;
@@ -260,8 +262,7 @@ bool Commit(const RunSetup& setup, text::StagedFolder& folder, std::ostream& err
             RunFacts* facts) {
   text::Status committed = folder.Commit();
   if (committed.ok()) return true;
-  facts->failed_at = "putting the files in place";
-  facts->failure = committed.ToString();
+  facts->failure = "could not put the new files in place: " + committed.ToString();
   facts->commit_begun = folder.commit_begun();
   errors << "patdb: could not put the new files in place: " << committed.ToString() << '\n';
   if (!folder.commit_begun()) {
@@ -366,9 +367,6 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     return 128 + *setup.stop;
   }
   facts->ending = RunEnding::kFailed;
-  if (const std::optional<int64_t> copy = PageNumberOf(facts->failed_at, ".txt")) {
-    facts->pages_copied = *copy - 1;
-  }
   if (exit_status != 0) {
     folder->Discard();
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';

@@ -57,9 +57,7 @@ struct RunFacts {
   // r1.htm: then they are what the user meant the run to read.
   int64_t pages_named_otherwise = 0;
 
-  // Copies made: r1.txt ... r<pages_copied>.txt (all pages found, when
-  // the run completed; those before the copy that failed, when that one
-  // was a copy).
+  // Copies made: r1.txt ... r<pages_copied>.txt.
   int64_t pages_copied = 0;
   // Copies read into the tables: r1.txt ... r<pages_parsed>.txt.  Those
   // beyond pages_found are copies an earlier run left, read as pages.
@@ -69,9 +67,8 @@ struct RunFacts {
   std::vector<int64_t> copies_without_page;
   std::vector<int64_t> copies_of_pages_beyond_gap;
 
-  // The first thing that failed (kFailed): the file, or what else (for
-  // example "standard output"), and why.
-  std::string failed_at;
+  // What ended a run that failed, in the words of its message ("could not
+  // write r3.txt: the disk is full"); empty when nothing names it.
   std::string failure;
   // The failure came after the commit had begun: some files are new and
   // the others old until the next run completes it.

@@ -200,13 +200,12 @@ std::string NotCompleted(const RunFacts& facts) {
       return "patdb: the run was stopped before it completed: no table was written and " +
              unchanged + "\n";
     case RunEnding::kFailed: {
-      std::string where = facts.failed_at.empty() ? "" : " at " + facts.failed_at;
-      if (!facts.failure.empty()) where += " (" + facts.failure + ")";
+      const std::string why = facts.failure.empty() ? "" : ": " + facts.failure;
       if (facts.commit_begun) {
-        return "patdb: the run failed" + where + ": some files in " + facts.folder +
+        return "patdb: the run failed" + why + "; some files in " + facts.folder +
                " are new and the others old until the next run completes them\n";
       }
-      return "patdb: the run failed" + where + ": no table was written and " + unchanged + "\n";
+      return "patdb: the run failed" + why + "; no table was written and " + unchanged + "\n";
     }
     case RunEnding::kCompleted:
       break;

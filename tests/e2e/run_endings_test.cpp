@@ -209,7 +209,9 @@ TEST(RunEndings, EachSummaryTellsOnlyWhatTheRunDid) {
        false,
        0,
        1,
-       {"patdb: the run failed at r3.txt (File too large): no table was written and " + unchanged},
+       {"patdb: the run failed: could not write r3.txt: File too large; no table "
+        "was written and " +
+        unchanged},
        {"r1.txt could not", "patdb: read ", "patdb: wrote "}},
       {"failed: standard output closed",
        {},
@@ -219,7 +221,8 @@ TEST(RunEndings, EachSummaryTellsOnlyWhatTheRunDid) {
        true,
        0,
        1,
-       {"patdb: the run failed at standard output (Broken pipe): no table was written and " +
+       {"patdb: the run failed: could not write the lists to standard output: Broken pipe; no "
+        "table was written and " +
         unchanged},
        kNoReadingNorWriting},
       {"stopped by SIGINT",

@@ -117,20 +117,21 @@ TEST(RunSummaryLines, EachEndingAndAdvice) {
        [](RunFacts& f) {
          f.ending = RunEnding::kFailed;
          f.pages_found = 30;
-         f.failed_at = "r17.txt";
-         f.failure = "No space left on device";
+         f.failure = "could not write r17.txt: the disk is full";
        },
-       "patdb: the run failed at r17.txt (No space left on device): no table was written and no "
-       "file in . was changed\n"},
-      {"failed without a file to name", [](RunFacts& f) { f.ending = RunEnding::kFailed; },
-       "patdb: the run failed: no table was written and no file in . was changed\n"},
-      {"failed for want of memory, no file to name",
+       "patdb: the run failed: could not write r17.txt: the disk is full; no table was written "
+       "and no file in . was changed\n"},
+      {"failed without a word of why", [](RunFacts& f) { f.ending = RunEnding::kFailed; },
+       "patdb: the run failed; no table was written and no file in . was changed\n"},
+      {"failed after the commit began",
        [](RunFacts& f) {
          f.ending = RunEnding::kFailed;
-         f.failure = "out of memory";
+         f.failure = "could not put the new files in place: put list.txt in place (Is a directory)";
+         f.commit_begun = true;
        },
-       "patdb: the run failed (out of memory): no table was written and no file in . was "
-       "changed\n"},
+       "patdb: the run failed: could not put the new files in place: put list.txt in place (Is a "
+       "directory); some files in . are new and the others old until the next run completes "
+       "them\n"},
       {"no advice the run took already",
        [&](RunFacts& f) {
          f = completed(3);
@@ -284,8 +285,8 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
       {"a copy that could not be written",
        {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}, {"r3.htm", Page("7300003")}},
        [](test_support::FaultyFileSystem& files) { files.FailCreate("r3.txt", ENOSPC); },
-       "patdb: the run failed at r3.txt (No space left on device): no table was written and no "
-       "file in . was changed\n"},
+       "patdb: the run failed: could not write r3.txt: No space left on device; no table was "
+       "written and no file in . was changed\n"},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -361,12 +362,12 @@ TEST(RunSummaryOfFolders, AFailedCommitSaysWhatItLeft) {
     RunFacts facts;
     EXPECT_EQ(RunFolder(setup, out, errors, answers, false, &facts), 1);
     const std::string summary = RunSummary(facts);
-    EXPECT_EQ(summary.rfind("patdb: the run failed at putting the files in place (", 0), 0u)
+    EXPECT_EQ(summary.rfind("patdb: the run failed: could not put the new files in place: ", 0), 0u)
         << summary;
     EXPECT_NE(summary.find(std::string(step) == "rename"
-                               ? "): some files in . are new and the others old until the next "
+                               ? "); some files in . are new and the others old until the next "
                                  "run completes them\n"
-                               : "): no table was written and no file in . was changed\n"),
+                               : "); no table was written and no file in . was changed\n"),
               std::string::npos)
         << summary << errors.str();
     fs::remove("list.txt");
