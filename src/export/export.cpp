@@ -14,6 +14,7 @@
 #include "export/finished_table.h"
 #include "export/geojson_export.h"
 #include "export/gpkg_export.h"
+#include "export/map_export.h"
 #include "export/place_data.h"
 #include "export/sqlite_export.h"
 #include "text/file_system.h"
@@ -60,7 +61,7 @@ namespace {
 constexpr const char* kTables[] = {"ti", "inv", "ass", "usclass", "patref", "litref", "words"};
 
 struct Request {
-  std::string format;  // "sqlite", "csv", "geojson" or "gpkg"
+  std::string format;  // "sqlite", "csv", "geojson", "gpkg", or "map" for the map command
   std::string target;
   std::string directory;
   bool help = false;
@@ -85,6 +86,12 @@ std::string Parse(const std::vector<std::string>& args, Request* request) {
     }
   }
   if (request->help) return "";
+  if (request->format == "map") {
+    if (words.empty()) return "map needs a FILE";
+    if (words.size() > 1) return "unexpected argument '" + words[1] + "'";
+    request->target = words[0];
+    return "";
+  }
   if (words.empty()) return "export needs a format, sqlite, csv, geojson or gpkg";
   request->format = words[0];
   if (request->format != "sqlite" && request->format != "csv" && request->format != "geojson" &&
@@ -98,6 +105,11 @@ std::string Parse(const std::vector<std::string>& args, Request* request) {
   if (words.size() > 2) return "unexpected argument '" + words[2] + "'";
   request->target = words[1];
   return "";
+}
+
+// The start of the command's messages.
+std::string Who(const Request& request) {
+  return request.format == "map" ? "patdb map: " : "patdb export: ";
 }
 
 bool IsDirectory(const std::string& path) {
@@ -179,6 +191,7 @@ text::Status Write(text::FileSystem& fs, const Request& request,
     return request.format == "sqlite" ? WriteSqlite(tables, PATDB_VERSION, request.target)
                                       : WriteCsv(tables, request.target);
   }
+  if (request.format == "map") return WriteMap(fs, counter, request.target, summary);
   std::vector<PlaceFeature> features;
   status = GatherPlaces(fs, counter, &features);
   if (!status.ok()) return status;
@@ -193,18 +206,18 @@ text::Status Write(text::FileSystem& fs, const Request& request,
 int Export(const Request& request, std::ostream& errors) {
   const bool one_file = request.format != "csv";
   if (one_file && (IsDirectory(request.target) || IsInput(request.target))) {
-    errors << "patdb export: " << request.target
+    errors << Who(request) << request.target
            << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
            << "; name a new file for the database\n";
     return 1;
   }
   FolderLock lock;
   if (!lock.Shared()) {
-    errors << "patdb export: a run of patdb is writing this folder; export when it has finished\n";
+    errors << Who(request) << "a run of patdb is writing this folder; export when it has finished\n";
     return 1;
   }
   if (text::CommitPending()) {
-    errors << "patdb export: a run of patdb was stopped while it put its files in place, so the "
+    errors << Who(request) << "a run of patdb was stopped while it put its files in place, so the "
               "tables are not all of one run; run patdb in this folder again, then export\n";
     return 1;
   }
@@ -212,14 +225,14 @@ int Export(const Request& request, std::ostream& errors) {
   std::vector<std::unique_ptr<FinishedTable>> tables;
   text::Status status = OpenTables(*fs, &tables);
   if (!status.ok()) {
-    errors << "patdb export: " << status.ToString()
+    errors << Who(request) << status.ToString()
            << "\n(the export reads the tables that a run of patdb leaves in its folder)\n";
     return 1;
   }
   bool made_folder = false;
   if (!one_file && !IsDirectory(request.target)) {
     if (::mkdir(request.target.c_str(), 0777) != 0) {
-      errors << "patdb export: cannot make the folder " << request.target << ": "
+      errors << Who(request) << "cannot make the folder " << request.target << ": "
              << std::strerror(errno) << '\n';
       return 1;
     }
@@ -229,32 +242,46 @@ int Export(const Request& request, std::ostream& errors) {
   status = Write(*fs, request, tables, &summary);
   if (!status.ok()) {
     if (made_folder) ::rmdir(request.target.c_str());
-    errors << "patdb export: " << status.ToString() << "\npatdb export: nothing written\n";
+    errors << Who(request) << status.ToString() << '\n' << Who(request) << "nothing written\n";
     return 1;
   }
-  errors << "patdb export: wrote " << request.target << " (" << (summary.empty() ? Summary(tables) : summary) << ")\n";
+  errors << Who(request) << "wrote " << request.target << " (" << (summary.empty() ? Summary(tables) : summary) << ")\n";
   return 0;
 }
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
-  Request request;
+namespace {
+
+int Run(Request request, const std::vector<std::string>& args, const char* usage,
+        std::ostream& out, std::ostream& errors) {
   std::string wrong = Parse(args, &request);
   if (!wrong.empty()) {
-    errors << "patdb: " << wrong << '\n' << kExportUsage;
+    errors << "patdb: " << wrong << '\n' << usage;
     return 2;
   }
   if (request.help) {
-    out << kExportUsage;
+    out << usage;
     return 0;
   }
   if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
-    errors << "patdb export: cannot change to directory " << request.directory << ": "
+    errors << Who(request) << "cannot change to directory " << request.directory << ": "
            << std::strerror(errno) << '\n';
     return 2;
   }
   return Export(request, errors);
+}
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  return Run(Request{}, args, kExportUsage, out, errors);
+}
+
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  Request request;
+  request.format = "map";
+  return Run(request, args, kMapUsage, out, errors);
 }
 
 }  // namespace patdb::exporter
