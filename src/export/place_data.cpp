@@ -14,18 +14,14 @@ const char* const kExactCountColumns[3] = {"PATCOUNT_EXACT", "WORDCOUNT_EXACT",
 
 namespace {
 
-// The indexes of the named columns, or a failed status naming the first
-// that is missing.
-text::Status Columns(const FinishedTable& table, const std::vector<const char*>& names,
-                     std::vector<int>* at) {
+// The indexes of the named columns; false when one is missing.
+bool Columns(const FinishedTable& table, const std::vector<const char*>& names,
+             std::vector<int>* at) {
   for (const char* name : names) {
     at->push_back(table.ColumnIndex(name));
-    if (at->back() < 0) {
-      return text::Status::Corruption(table.name() + ".dbf: wrong header (no field " +
-                                      std::string(name) + ")");
-    }
+    if (at->back() < 0) return false;
   }
-  return text::Status::Ok();
+  return true;
 }
 
 int64_t Whole(const Cell& cell) {
@@ -53,16 +49,18 @@ text::Status CountPlaces(text::FileSystem& fs, places::PlaceCounter* counter) {
   std::unique_ptr<FinishedTable> table;
   std::vector<Cell> cells;
   std::vector<int> at;
+  // The export has checked that words has WORD and ti NR; a table of
+  // another program without the place fields has no places.
   text::Status status = FinishedTable::Open(fs, "words", &table);
-  if (status.ok()) status = Columns(*table, {"WORD"}, &at);
   if (!status.ok()) return status;
+  if (!Columns(*table, {"WORD"}, &at)) return text::Status::Ok();
   while (table->Next(&cells)) counter->AddWord(cells[at[0]].text);
   if (!table->status().ok()) return table->status();
 
   at.clear();
   status = FinishedTable::Open(fs, "ti", &table);
-  if (status.ok()) status = Columns(*table, {"NR"}, &at);
   if (!status.ok()) return status;
+  if (!Columns(*table, {"NR"}, &at)) return text::Status::Ok();
   // Without NRINV no entry has a weight, as in the run.
   const int inventors = table->ColumnIndex("NRINV");
   while (table->Next(&cells)) {
@@ -72,8 +70,8 @@ text::Status CountPlaces(text::FileSystem& fs, places::PlaceCounter* counter) {
 
   at.clear();
   status = FinishedTable::Open(fs, "inv", &table);
-  if (status.ok()) status = Columns(*table, {"NR", "CITY", "STATE", "COUNTRY"}, &at);
   if (!status.ok()) return status;
+  if (!Columns(*table, {"NR", "CITY", "STATE", "COUNTRY"}, &at)) return text::Status::Ok();
   while (table->Next(&cells)) {
     counter->AddInventor(cells[at[0]].text, cells[at[1]].text, cells[at[2]].text,
                          cells[at[3]].text);
@@ -82,6 +80,10 @@ text::Status CountPlaces(text::FileSystem& fs, places::PlaceCounter* counter) {
 }
 
 void AddExactCounts(FinishedTable& words, std::vector<places::PlaceCount> counts) {
+  // Beside the stored counts; a words table without them has no place
+  // for these either.
+  std::vector<int> stored;
+  if (!Columns(words, {"PATCOUNT", "WORDCOUNT", "FWORDCOUNT"}, &stored)) return;
   std::vector<Column> columns = {{kExactCountColumns[0], ColumnType::kInteger},
                                  {kExactCountColumns[1], ColumnType::kInteger},
                                  {kExactCountColumns[2], ColumnType::kReal}};
@@ -107,8 +109,8 @@ text::Status GatherPlaces(text::FileSystem& fs, const places::PlaceCounter& coun
     std::unique_ptr<FinishedTable> table;
     std::vector<int> at;
     text::Status status = FinishedTable::Open(fs, name, &table);
-    if (status.ok()) status = Columns(*table, {"CITY", "STATE", "COUNTRY"}, &at);
     if (!status.ok()) return status;
+    if (!Columns(*table, {"CITY", "STATE", "COUNTRY"}, &at)) continue;
     std::vector<Cell> cells;
     while (table->Next(&cells)) {
       const std::string& city = cells[at[0]].text;

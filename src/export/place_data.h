@@ -19,7 +19,8 @@ text::Status CountPlaces(text::FileSystem& fs, places::PlaceCounter* counter);
 
 // Gives words (a table of the export, not yet read) the columns
 // PATCOUNT_EXACT, WORDCOUNT_EXACT and FWORDCOUNT_EXACT: counts[i] for its
-// i-th record.
+// i-th record; nothing where words has not the stored counts PATCOUNT,
+// WORDCOUNT and FWORDCOUNT.
 void AddExactCounts(FinishedTable& words, std::vector<places::PlaceCount> counts);
 
 // The column names of the exact counts, in that order.
