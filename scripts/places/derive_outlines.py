@@ -25,9 +25,12 @@ import math
 import os
 import sys
 
-# The few Natural Earth units that have no ISO numeric code.
-NAMED = {"Kosovo": "XK", "N. Cyprus": "CY", "Somaliland": "SO",
-         "Indian Ocean Ter.": "AU", "Siachen Glacier": "IN"}
+# The few Natural Earth units that have no ISO numeric code, and the
+# countries whose boxes take them in (a disputed area goes into the box of
+# each country that holds or claims it, as the coarse outlines draw it in
+# one or the other).
+NAMED = {"Kosovo": ["XK"], "N. Cyprus": ["CY"], "Somaliland": ["SO"],
+         "Indian Ocean Ter.": ["AU"], "Siachen Glacier": ["IN", "PK"]}
 
 # US states and territories by FIPS code.
 FIPS = {"01": "AL", "02": "AK", "04": "AZ", "05": "AR", "06": "CA", "08": "CO", "09": "CT",
@@ -126,8 +129,12 @@ def main():
     codes = {numeric: alpha2 for alpha2, _, numeric, _ in
              json.load(open(os.path.join(modules, "i18n-iso-countries", "codes.json")))}
 
+    def countries(geometry):
+        code = codes.get(geometry.get("id"))
+        return [code] if code else NAMED.get(geometry["properties"]["name"], [])
+
     def country(geometry):
-        return codes.get(geometry.get("id")) or NAMED.get(geometry["properties"]["name"])
+        return (countries(geometry) or [None])[0]
 
     def state(geometry):
         return FIPS.get(geometry.get("id"))
@@ -153,14 +160,12 @@ def main():
     arcs = decode_arcs(topology)
     boxes = {}
     for geometry in topology["objects"]["countries"]["geometries"]:
-        code = country(geometry)
-        if not code:
-            continue
-        for ring in rings(geometry, arcs):
-            for lon, lat in ring:
-                box = boxes.setdefault(code, [lon, lat, lon, lat])
-                box[0], box[1] = min(box[0], lon), min(box[1], lat)
-                box[2], box[3] = max(box[2], lon), max(box[3], lat)
+        for code in countries(geometry):
+            for ring in rings(geometry, arcs):
+                for lon, lat in ring:
+                    box = boxes.setdefault(code, [lon, lat, lon, lat])
+                    box[0], box[1] = min(box[0], lon), min(box[1], lat)
+                    box[2], box[3] = max(box[2], lon), max(box[3], lat)
     with open(os.path.join(out, "country_bbox.tsv"), "w") as f:
         f.write("ISO2\tmin_lon\tmin_lat\tmax_lon\tmax_lat\n")
         for code in sorted(boxes):

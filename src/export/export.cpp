@@ -182,7 +182,8 @@ std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
 // needs them.
 // *summary tells what was written.
 text::Status Write(text::FileSystem& fs, const Request& request,
-                   const std::vector<std::unique_ptr<FinishedTable>>& tables, std::string* summary) {
+                   const std::vector<std::unique_ptr<FinishedTable>>& tables,
+                   std::string* summary) {
   places::PlaceCounter counter;
   text::Status status = CountPlaces(fs, &counter);
   if (!status.ok()) return status;
@@ -213,11 +214,13 @@ int Export(const Request& request, std::ostream& errors) {
   }
   FolderLock lock;
   if (!lock.Shared()) {
-    errors << Who(request) << "a run of patdb is writing this folder; export when it has finished\n";
+    errors << Who(request)
+           << "a run of patdb is writing this folder; export when it has finished\n";
     return 1;
   }
   if (text::CommitPending()) {
-    errors << Who(request) << "a run of patdb was stopped while it put its files in place, so the "
+    errors << Who(request)
+           << "a run of patdb was stopped while it put its files in place, so the "
               "tables are not all of one run; run patdb in this folder again, then export\n";
     return 1;
   }
@@ -245,7 +248,8 @@ int Export(const Request& request, std::ostream& errors) {
     errors << Who(request) << status.ToString() << '\n' << Who(request) << "nothing written\n";
     return 1;
   }
-  errors << Who(request) << "wrote " << request.target << " (" << (summary.empty() ? Summary(tables) : summary) << ")\n";
+  errors << Who(request) << "wrote " << request.target << " ("
+         << (summary.empty() ? Summary(tables) : summary) << ")\n";
   return 0;
 }
 
@@ -253,8 +257,8 @@ int Export(const Request& request, std::ostream& errors) {
 
 namespace {
 
-int Run(Request request, const std::vector<std::string>& args, const char* usage,
-        std::ostream& out, std::ostream& errors) {
+int Run(Request request, const std::vector<std::string>& args, const char* usage, std::ostream& out,
+        std::ostream& errors) {
   std::string wrong = Parse(args, &request);
   if (!wrong.empty()) {
     errors << "patdb: " << wrong << '\n' << usage;

@@ -22,8 +22,8 @@ std::string Degrees(double value) {
 
 void AppendFeature(const PlaceFeature& feature, std::string* out) {
   const places::LocatedPlace& place = feature.place;
-  const bool located = place.level != places::Level::kNone && std::isfinite(place.lat) &&
-                       std::isfinite(place.lon);
+  const bool located =
+      place.level != places::Level::kNone && std::isfinite(place.lat) && std::isfinite(place.lon);
   *out += "{\"type\":\"Feature\",\"geometry\":";
   if (located) {
     *out += "{\"type\":\"Point\",\"coordinates\":[" + Degrees(place.lon) + "," +

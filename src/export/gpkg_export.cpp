@@ -14,7 +14,8 @@ namespace {
 
 constexpr int32_t kWgs84 = 4326;
 // "GPKG" in the database header, and GeoPackage 1.3.0.
-constexpr const char* kApplication = "PRAGMA application_id = 1196444487; PRAGMA user_version = 10300";
+constexpr const char* kApplication =
+    "PRAGMA application_id = 1196444487; PRAGMA user_version = 10300";
 
 // The tables every GeoPackage has, and the three spatial reference
 // systems it must define: WGS 84 and the undefined Cartesian and
@@ -105,7 +106,8 @@ text::Status InsertPlaces(sqlite3* db, const std::vector<PlaceFeature>& features
   if (!insert.ok()) return Failed(db);
   for (const PlaceFeature& feature : features) {
     const places::LocatedPlace& place = feature.place;
-    const std::string geometry = Located(place) ? GeoPackagePoint(place.lon, place.lat, kWgs84) : "";
+    const std::string geometry =
+        Located(place) ? GeoPackagePoint(place.lon, place.lat, kWgs84) : "";
     const std::string level(places::LevelName(place.level));
     if (geometry.empty()) {
       insert.Null(1);
@@ -137,8 +139,9 @@ text::Status InsertPlaces(sqlite3* db, const std::vector<PlaceFeature>& features
 
 text::Status AddPlacesLayer(sqlite3* db, const std::vector<PlaceFeature>& features) {
   auto exec = [db](const std::string& sql) {
-    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? text::Status::Ok()
-                                                                                 : Failed(db);
+    return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK
+               ? text::Status::Ok()
+               : Failed(db);
   };
   text::Status status = exec(kApplication);
   if (status.ok()) status = exec(kCoreTables);
@@ -172,7 +175,7 @@ text::Status AddPlacesLayer(sqlite3* db, const std::vector<PlaceFeature>& featur
 
 std::string GeoPackagePoint(double lon, double lat, int32_t srs_id) {
   std::string out = "GP";
-  out.push_back('\0');                   // version 1
+  out.push_back('\0');                     // version 1
   out.push_back(static_cast<char>(0x03));  // little-endian, envelope [minx, maxx, miny, maxy]
   Put32(&out, static_cast<uint32_t>(srs_id));
   for (double value : {lon, lon, lat, lat}) PutDouble(&out, value);

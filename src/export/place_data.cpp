@@ -9,8 +9,7 @@
 
 namespace patdb::exporter {
 
-const char* const kExactCountColumns[3] = {"PATCOUNT_EXACT", "WORDCOUNT_EXACT",
-                                           "FWORDCOUNT_EXACT"};
+const char* const kExactCountColumns[3] = {"PATCOUNT_EXACT", "WORDCOUNT_EXACT", "FWORDCOUNT_EXACT"};
 
 namespace {
 
@@ -122,7 +121,8 @@ text::Status GatherPlaces(text::FileSystem& fs, const places::PlaceCounter& coun
   }
   std::vector<places::PlaceQuery> queries;
   queries.reserve(distinct.size());
-  for (const auto& [key, city, state, country] : distinct) queries.push_back({city, state, country});
+  for (const auto& [key, city, state, country] : distinct)
+    queries.push_back({city, state, country});
   std::vector<places::LocatedPlace> located = places::LocatePlaces(queries);
   const std::vector<places::PlaceCount> counts = counter.Finish();
   out->clear();

@@ -215,16 +215,17 @@ std::string MapSvg(const std::vector<MapPlace>& located, const MapFacts& facts,
   const double radius_of_one = frame.largest / std::sqrt(largest_weight);
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(kWidth, 0) +
-         "\" height=\"" + Fixed(height, 0) + "\" viewBox=\"0 0 " + Fixed(kWidth, 0) + " " +
-         Fixed(height, 0) + "\" font-family=\"sans-serif\">\n";
-  out += "<title>Inventor places</title>\n<style>\n"
-         ".land{fill:#e4e1d6;stroke:#ffffff;stroke-width:0.6;fill-rule:evenodd}\n"
-         ".state{fill:#e4e1d6;stroke:#ffffff;stroke-width:0.8;fill-rule:evenodd}\n"
-         ".place{fill:#c0392b;fill-opacity:0.55;stroke:#7b241c;stroke-width:0.6}\n"
-         ".key{fill:none;stroke:#7b241c;stroke-width:1}\n"
-         ".label{font-size:12px;fill:#222;stroke:#fff;stroke-width:3;paint-order:stroke}\n"
-         ".note{font-size:12px;fill:#333}\n.title{font-size:18px;fill:#111}\n</style>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(kWidth, 0) + "\" height=\"" +
+         Fixed(height, 0) + "\" viewBox=\"0 0 " + Fixed(kWidth, 0) + " " + Fixed(height, 0) +
+         "\" font-family=\"sans-serif\">\n";
+  out +=
+      "<title>Inventor places</title>\n<style>\n"
+      ".land{fill:#e4e1d6;stroke:#ffffff;stroke-width:0.6;fill-rule:evenodd}\n"
+      ".state{fill:#e4e1d6;stroke:#ffffff;stroke-width:0.8;fill-rule:evenodd}\n"
+      ".place{fill:#c0392b;fill-opacity:0.55;stroke:#7b241c;stroke-width:0.6}\n"
+      ".key{fill:none;stroke:#7b241c;stroke-width:1}\n"
+      ".label{font-size:12px;fill:#222;stroke:#fff;stroke-width:3;paint-order:stroke}\n"
+      ".note{font-size:12px;fill:#333}\n.title{font-size:18px;fill:#111}\n</style>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   out += "<rect x=\"0\" y=\"" + Fixed(kTop, 1) + "\" width=\"" + Fixed(kWidth, 0) + "\" height=\"" +
          Fixed(frame.height, 1) + "\" fill=\"#d7e8f2\"/>\n";

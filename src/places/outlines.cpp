@@ -20,9 +20,8 @@ std::string_view Word(std::string_view line, size_t* at) {
 }
 
 bool Integer(std::string_view word, long* value) {
-  return !word.empty() &&
-         std::from_chars(word.data(), word.data() + word.size(), *value).ptr ==
-             word.data() + word.size();
+  return !word.empty() && std::from_chars(word.data(), word.data() + word.size(), *value).ptr ==
+                              word.data() + word.size();
 }
 
 bool ParseRing(std::string_view line, OutlineRing* ring) {

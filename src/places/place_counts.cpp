@@ -56,9 +56,8 @@ int PlaceCounter::Find(std::string_view key) const {
     std::stable_sort(order_.begin(), order_.end(),
                      [&](int a, int b) { return IndexLess(words_[a], words_[b]); });
   }
-  auto it = std::partition_point(order_.begin(), order_.end(), [&](int i) {
-    return CompareBeginning(words_[i], key) < 0;
-  });
+  auto it = std::partition_point(order_.begin(), order_.end(),
+                                 [&](int i) { return CompareBeginning(words_[i], key) < 0; });
   if (it == order_.end() || CompareBeginning(words_[*it], key) != 0) return -1;
   return *it;
 }
