@@ -67,25 +67,9 @@ struct Request {
   bool help = false;
 };
 
-// An empty string when the command line is sound, else what is wrong.
-std::string Parse(const std::vector<std::string>& args, Request* request) {
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      request->help = true;
-    } else if (arg == "-C" || arg == "--directory") {
-      if (i + 1 >= args.size()) return arg + " needs a directory";
-      request->directory = args[++i];
-    } else if (arg.rfind("--directory=", 0) == 0) {
-      request->directory = arg.substr(12);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return "unknown option '" + arg + "'";
-    } else {
-      words.push_back(arg);
-    }
-  }
-  if (request->help) return "";
+// The words after the options: the format (not for the map) and the
+// target.  An empty string when they are sound, else what is wrong.
+std::string ParseWords(const std::vector<std::string>& words, Request* request) {
   if (request->format == "map") {
     if (words.empty()) return "map needs a FILE";
     if (words.size() > 1) return "unexpected argument '" + words[1] + "'";
@@ -105,6 +89,27 @@ std::string Parse(const std::vector<std::string>& args, Request* request) {
   if (words.size() > 2) return "unexpected argument '" + words[2] + "'";
   request->target = words[1];
   return "";
+}
+
+// An empty string when the command line is sound, else what is wrong.
+std::string Parse(const std::vector<std::string>& args, Request* request) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      request->help = true;
+    } else if (arg == "-C" || arg == "--directory") {
+      if (i + 1 >= args.size()) return arg + " needs a directory";
+      request->directory = args[++i];
+    } else if (arg.rfind("--directory=", 0) == 0) {
+      request->directory = arg.substr(12);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return "unknown option '" + arg + "'";
+    } else {
+      words.push_back(arg);
+    }
+  }
+  return request->help ? "" : ParseWords(words, request);
 }
 
 // The start of the command's messages.
