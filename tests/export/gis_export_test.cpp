@@ -29,6 +29,11 @@ bool Have(const char* tool) {
   return Shell(std::string("command -v ") + tool + " >/dev/null 2>&1") == 0;
 }
 
+bool Required() {
+  const char* required = std::getenv("PATDB_REQUIRE_READERS");
+  return required != nullptr && std::string(required) == "1";
+}
+
 // A run's tables, small: Zug, CH has three inventors of one patent, whose
 // three additions of 1/3 the stored field keeps as 0.99999; Austin TX, US
 // has a weighted count too wide for its field.
@@ -107,7 +112,11 @@ std::vector<PlaceFeature> Features() {
 }
 
 TEST(GisExport, GdalReadsTheGeoPackageAndTheGeoJson) {
-  if (!Have("ogrinfo")) GTEST_SKIP() << "ogrinfo is missing (apt-get install gdal-bin)";
+  if (!Have("ogrinfo")) {
+    // CI installs it and must not pass by skipping.
+    if (Required()) FAIL() << "ogrinfo is missing (apt-get install gdal-bin)";
+    GTEST_SKIP() << "ogrinfo is missing (apt-get install gdal-bin)";
+  }
   ScratchDir dir;
   auto fs = text::NewPosixFileSystem();
   WriteTables(*fs);
@@ -167,6 +176,7 @@ TEST(GisExport, EachCommandWritesItsFileOrLeavesNothing) {
   }
   EXPECT_NE(ReadFile("out.geojson").find("\"PLACE\":\"Delft, NL\""), std::string::npos);
   EXPECT_NE(ReadFile("out.svg").find("</svg>"), std::string::npos);
+  EXPECT_EQ(Command({"map"}).status, 2);
   // Without the tables there is nothing to draw.
   std::filesystem::remove("inv.dbf");
   EXPECT_EQ(Command({"map", "again.svg"}).status, 1);

@@ -106,6 +106,9 @@ TEST(MapSvg, IsWellFormedAndRenders) {
         << file << ": " << ReadFile("err.txt");
   }
   if (Shell("command -v rsvg-convert >/dev/null 2>&1") != 0) {
+    // CI installs it and must not pass by skipping.
+    const char* required = std::getenv("PATDB_REQUIRE_READERS");
+    if (required != nullptr && std::string(required) == "1") FAIL() << "rsvg-convert is missing";
     GTEST_SKIP() << "rsvg-convert is missing (apt-get install librsvg2-bin)";
   }
   for (const char* file : {"world.svg", "us.svg", "empty.svg"}) {
