@@ -14,38 +14,58 @@ constexpr double kBottom = 96;   // the legend's band below it
 constexpr size_t kLabels = 10;   // the largest places named
 constexpr double kPi = 3.14159265358979323846;
 
-// The part of the earth a map shows, and how it is laid flat.
-struct Frame {
+// A part of the earth laid flat into a rectangle of the picture.
+struct Pane {
   double west;
   double east;
   double south;
   double north;
   double shortening;  // of a degree of longitude against one of latitude
-  double largest;     // radius of the largest circle, pixels
+  double left;        // where the pane is in the picture, pixels
+  double top;
+  double width;
   double scale = 0;   // pixels per degree of latitude
-  double height = 0;  // of the map, pixels
+  double height = 0;  // pixels
 
   void Fit() {
-    scale = kWidth / ((east - west) * shortening);
+    scale = width / ((east - west) * shortening);
     height = (north - south) * scale;
   }
-  double X(double lon) const { return (lon - west) * shortening * scale; }
-  double Y(double lat) const { return kTop + (north - lat) * scale; }
+  double X(double lon) const { return left + (lon - west) * shortening * scale; }
+  double Y(double lat) const { return top + (north - lat) * scale; }
   bool Holds(double lon, double lat) const {
     return lon >= west && lon <= east && lat >= south && lat <= north;
   }
 };
 
-Frame WorldFrame() {
-  Frame frame{-180, 180, -58, 84, 1, 24};
-  frame.Fit();
-  return frame;
+double Cos(double degrees) { return std::cos(degrees * kPi / 180); }
+
+// The panes of a map, the first the main one; the others are insets in
+// its lower left corner.
+struct Layout {
+  std::vector<Pane> panes;
+  double largest = 24;  // radius of the largest circle, pixels
+  double Height() const { return panes.front().height; }
+};
+
+Layout WorldLayout() {
+  Layout layout{{{-180, 180, -58, 84, 1, 0, kTop, kWidth}}, 24};
+  layout.panes[0].Fit();
+  return layout;
 }
 
-Frame UsFrame() {
-  Frame frame{-126, -65, 23.5, 50, std::cos(37 * kPi / 180), 32};
-  frame.Fit();
-  return frame;
+// The contiguous US, with Alaska (and the Aleutians past the 180th
+// meridian) and Hawaii in insets over the Pacific.
+Layout UsLayout() {
+  Layout layout{{{-126, -65, 23.5, 50, Cos(37), 0, kTop, kWidth},
+                 {-190, -129, 51, 72, Cos(61), 10, 0, 230},
+                 {-160.6, -154.6, 18.8, 22.4, Cos(20.5), 250, 0, 150}},
+                32};
+  for (Pane& pane : layout.panes) pane.Fit();
+  for (size_t i = 1; i < layout.panes.size(); ++i) {
+    layout.panes[i].top = kTop + layout.Height() - layout.panes[i].height - 10;
+  }
+  return layout;
 }
 
 std::string Fixed(double value, int decimals) {
@@ -73,7 +93,7 @@ double Round(double value) {
   return power;
 }
 
-void AppendPath(const Frame& frame, const std::vector<Point>& points, double shift, bool state,
+void AppendPath(const Pane& frame, const std::vector<Point>& points, double shift, bool state,
                 std::string* out) {
   std::string d;
   double last_x = -1e9, last_y = -1e9;
@@ -91,7 +111,7 @@ void AppendPath(const Frame& frame, const std::vector<Point>& points, double shi
 
 // A ring that crosses the 180th meridian (Russia's far east, Fiji) is
 // made continuous past it and drawn on both sides of the map.
-void AppendRing(const Frame& frame, const OutlineRing& ring, std::string* out) {
+void AppendRing(const Pane& frame, const OutlineRing& ring, std::string* out) {
   std::vector<Point> points = ring.points;
   for (size_t i = 1; i < points.size(); ++i) {
     while (points[i].lon - points[i - 1].lon > 180) points[i].lon -= 360;
@@ -119,23 +139,30 @@ struct Box {
   }
 };
 
+// A place where the map draws it.
+struct Circle {
+  const MapPlace* place;
+  size_t pane;
+  double x;
+  double y;
+  double r;
+};
+
 // Names the largest places beside their circles, where a name meets no
 // name already placed.
-void AppendLabels(const Frame& frame, const std::vector<const MapPlace*>& shown, bool us,
-                  double radius_of_one, std::string* out) {
+void AppendLabels(const std::vector<Circle>& circles, bool us, std::string* out) {
   std::vector<Box> placed;
-  for (const MapPlace* place : shown) {
+  for (const Circle& circle : circles) {
     if (placed.size() >= kLabels) break;
-    std::string name = place->name;
+    std::string name = circle.place->name;
     if (us && name.size() > 4 && name.compare(name.size() - 4, 4, ", US") == 0) {
       name.resize(name.size() - 4);
     }
-    const double x = frame.X(place->lon);
-    const double y = frame.Y(place->lat);
-    const double r = radius_of_one * std::sqrt(place->weight);
     const double width = 6.5 * static_cast<double>(name.size());
-    Box box{x + r + 3, y - 9, x + r + 3 + width, y + 4};
-    if (box.right > kWidth) box = {x - r - 3 - width, y - 9, x - r - 3, y + 4};
+    const double x = circle.x;
+    const double y = circle.y;
+    Box box{x + circle.r + 3, y - 9, x + circle.r + 3 + width, y + 4};
+    if (box.right > kWidth) box = {x - circle.r - 3 - width, y - 9, x - circle.r - 3, y + 4};
     if (std::any_of(placed.begin(), placed.end(), [&](const Box& b) { return b.Meets(box); })) {
       continue;
     }
@@ -145,11 +172,11 @@ void AppendLabels(const Frame& frame, const std::vector<const MapPlace*>& shown,
   }
 }
 
-void AppendLegend(const Frame& frame, double largest_weight, double radius_of_one,
+void AppendLegend(double map_height, double largest_weight, double radius_of_one,
                   std::string* out) {
-  const double base = kTop + frame.height + kBottom - 14;
+  const double base = kTop + map_height + kBottom - 14;
   double x = 20;
-  *out += "<text class=\"note\" x=\"20\" y=\"" + Fixed(kTop + frame.height + 18, 1) +
+  *out += "<text class=\"note\" x=\"20\" y=\"" + Fixed(kTop + map_height + 18, 1) +
           "\">Circle areas: weighted inventor entries (each inventor counts 1 / the "
           "patent's number of inventors)</text>\n";
   const double first = Round(largest_weight);
@@ -194,25 +221,72 @@ std::string XmlText(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The outlines and circles of each pane, each clipped to its pane.
+void AppendPanes(const Layout& layout, const std::vector<OutlineRing>& outlines, bool us,
+                 const std::vector<Circle>& circles, std::string* out) {
+  *out += "<defs>\n";
+  for (size_t i = 0; i < layout.panes.size(); ++i) {
+    const Pane& pane = layout.panes[i];
+    *out += "<clipPath id=\"pane" + std::to_string(i) + "\"><rect x=\"" + Fixed(pane.left, 1) +
+            "\" y=\"" + Fixed(pane.top, 1) + "\" width=\"" + Fixed(pane.width, 1) + "\" height=\"" +
+            Fixed(pane.height, 1) + "\"/></clipPath>\n";
+  }
+  *out += "</defs>\n";
+  for (size_t i = 0; i < layout.panes.size(); ++i) {
+    const Pane& pane = layout.panes[i];
+    *out += "<rect class=\"" + std::string(i == 0 ? "sea" : "inset") + "\" x=\"" +
+            Fixed(pane.left, 1) + "\" y=\"" + Fixed(pane.top, 1) + "\" width=\"" +
+            Fixed(pane.width, 1) + "\" height=\"" + Fixed(pane.height, 1) + "\"/>\n";
+    *out += "<g clip-path=\"url(#pane" + std::to_string(i) + ")\">\n";
+    for (const OutlineRing& ring : outlines) {
+      if (ring.layer == OutlineRing::Layer::kCountry) AppendRing(pane, ring, out);
+    }
+    for (const OutlineRing& ring : outlines) {
+      if (us && ring.layer == OutlineRing::Layer::kUsState) AppendRing(pane, ring, out);
+    }
+    for (const Circle& c : circles) {
+      if (c.pane != i) continue;
+      *out += "<circle class=\"place\" cx=\"" + Fixed(c.x, 1) + "\" cy=\"" + Fixed(c.y, 1) +
+              "\" r=\"" + Fixed(c.r, 2) + "\"><title>" + XmlText(c.place->name) + ": " +
+              Count(c.place->weight) + "</title></circle>\n";
+    }
+    *out += "</g>\n";
+  }
+}
+
+}  // namespace
+
 std::string MapSvg(const std::vector<MapPlace>& located, const MapFacts& facts,
                    const std::vector<OutlineRing>& outlines) {
   const auto in_us = std::count_if(located.begin(), located.end(),
                                    [](const MapPlace& p) { return p.country == "US"; });
   const bool us = !located.empty() && 2 * static_cast<size_t>(in_us) > located.size();
-  const Frame frame = us ? UsFrame() : WorldFrame();
-  const double height = kTop + frame.height + kBottom;
+  const Layout layout = us ? UsLayout() : WorldLayout();
+  const double height = kTop + layout.Height() + kBottom;
 
-  // The places in the frame, largest first, so that smaller circles are
+  // The places in a pane, largest first, so that smaller circles are
   // drawn over larger ones and the names go to the largest.
   std::vector<const MapPlace*> shown;
   for (const MapPlace& place : located) {
-    if (frame.Holds(place.lon, place.lat) && place.weight > 0) shown.push_back(&place);
+    if (place.weight > 0) shown.push_back(&place);
   }
   std::stable_sort(shown.begin(), shown.end(),
                    [](const MapPlace* a, const MapPlace* b) { return a->weight > b->weight; });
   const double largest_weight = shown.empty() ? 1 : shown.front()->weight;
   // Areas in proportion: the radius grows with the square root.
-  const double radius_of_one = frame.largest / std::sqrt(largest_weight);
+  const double radius_of_one = layout.largest / std::sqrt(largest_weight);
+  std::vector<Circle> circles;
+  for (const MapPlace* place : shown) {
+    for (size_t i = 0; i < layout.panes.size(); ++i) {
+      const Pane& pane = layout.panes[i];
+      if (!pane.Holds(place->lon, place->lat)) continue;
+      circles.push_back({place, i, pane.X(place->lon), pane.Y(place->lat),
+                         std::max(1.0, radius_of_one * std::sqrt(place->weight))});
+      break;
+    }
+  }
 
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(kWidth, 0) + "\" height=\"" +
@@ -220,6 +294,7 @@ std::string MapSvg(const std::vector<MapPlace>& located, const MapFacts& facts,
          "\" font-family=\"sans-serif\">\n";
   out +=
       "<title>Inventor places</title>\n<style>\n"
+      ".sea{fill:#d7e8f2}\n.inset{fill:#d7e8f2;stroke:#8899a6;stroke-width:1}\n"
       ".land{fill:#e4e1d6;stroke:#ffffff;stroke-width:0.6;fill-rule:evenodd}\n"
       ".state{fill:#e4e1d6;stroke:#ffffff;stroke-width:0.8;fill-rule:evenodd}\n"
       ".place{fill:#c0392b;fill-opacity:0.55;stroke:#7b241c;stroke-width:0.6}\n"
@@ -227,40 +302,21 @@ std::string MapSvg(const std::vector<MapPlace>& located, const MapFacts& facts,
       ".label{font-size:12px;fill:#222;stroke:#fff;stroke-width:3;paint-order:stroke}\n"
       ".note{font-size:12px;fill:#333}\n.title{font-size:18px;fill:#111}\n</style>\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
-  out += "<rect x=\"0\" y=\"" + Fixed(kTop, 1) + "\" width=\"" + Fixed(kWidth, 0) + "\" height=\"" +
-         Fixed(frame.height, 1) + "\" fill=\"#d7e8f2\"/>\n";
-  out += "<svg x=\"0\" y=\"0\" width=\"" + Fixed(kWidth, 0) + "\" height=\"" +
-         Fixed(kTop + frame.height, 1) + "\">\n<g>\n";
-  for (const OutlineRing& ring : outlines) {
-    if (ring.layer == OutlineRing::Layer::kCountry) AppendRing(frame, ring, &out);
-  }
-  if (us) {
-    for (const OutlineRing& ring : outlines) {
-      if (ring.layer == OutlineRing::Layer::kUsState) AppendRing(frame, ring, &out);
-    }
-  }
-  out += "</g>\n<g>\n";
-  for (const MapPlace* place : shown) {
-    const double r = std::max(1.0, radius_of_one * std::sqrt(place->weight));
-    out += "<circle class=\"place\" cx=\"" + Fixed(frame.X(place->lon), 1) + "\" cy=\"" +
-           Fixed(frame.Y(place->lat), 1) + "\" r=\"" + Fixed(r, 2) + "\"><title>" +
-           XmlText(place->name) + ": " + Count(place->weight) + "</title></circle>\n";
-  }
-  AppendLabels(frame, shown, us, radius_of_one, &out);
-  out += "</g>\n</svg>\n";
+  AppendPanes(layout, outlines, us, circles, &out);
+  AppendLabels(circles, us, &out);
 
   const std::string title = us ? "Inventor places in the United States" : "Inventor places";
   out += "<text class=\"title\" x=\"20\" y=\"26\">" + title + "</text>\n";
   std::string facts_line = std::to_string(facts.pages) + " pages; " +
                            std::to_string(located.size()) + " of " +
                            std::to_string(facts.inventor_places) + " inventor places located";
-  if (shown.size() < located.size()) {
-    facts_line += ", " + std::to_string(located.size() - shown.size()) +
-                  (us ? " of them outside the contiguous US or without weight"
+  if (circles.size() < located.size()) {
+    facts_line += ", " + std::to_string(located.size() - circles.size()) +
+                  (us ? " of them outside the US or without weight"
                       : " of them outside the map or without weight");
   }
   out += "<text class=\"note\" x=\"20\" y=\"46\">" + XmlText(facts_line) + "</text>\n";
-  AppendLegend(frame, largest_weight, radius_of_one, &out);
+  AppendLegend(layout.Height(), largest_weight, radius_of_one, &out);
   out += "<text class=\"note\" x=\"" + Fixed(kWidth - 20, 0) + "\" y=\"" + Fixed(height - 14, 1) +
          "\" text-anchor=\"end\">Outlines: Natural Earth" +
          std::string(us ? "; states: US Census Bureau" : "") + "</text>\n";

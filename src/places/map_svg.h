@@ -2,9 +2,10 @@
 // areas are in proportion to each place's weighted inventor entries, over
 // the country outlines, with a legend, the largest places named, and how
 // many pages and places it shows.  When most of the located places are
-// in the US it shows the contiguous US with its states, else the world
-// (both in an equirectangular projection, the US one with its longitudes
-// shortened by the cosine of its middle latitude).
+// in the US it shows the contiguous US with its states and insets of
+// Alaska and Hawaii, else the world (all in an equirectangular
+// projection, the US panes with their longitudes shortened by the cosine
+// of their middle latitude).
 #pragma once
 
 #include <cstdint>

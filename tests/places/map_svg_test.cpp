@@ -62,9 +62,10 @@ TEST(MapSvg, MostPlacesInTheUsGiveTheUsWithItsStates) {
   const std::string us_map = MapSvg(us, {4, 4}, outlines);
   EXPECT_NE(us_map.find("Inventor places in the United States"), std::string::npos);
   EXPECT_NE(us_map.find("class=\"state\""), std::string::npos);
-  // Hawaii and Tokyo are outside its frame: no circles, and the map says so.
-  EXPECT_EQ(Radii(us_map).size(), 2u);
-  EXPECT_NE(us_map.find("2 of them outside the contiguous US"), std::string::npos);
+  // Hawaii is in its inset; Tokyo is left out, and the map says so.
+  EXPECT_EQ(Radii(us_map).size(), 3u);
+  EXPECT_TRUE(Radii(us_map).count("Honolulu HI, US"));
+  EXPECT_NE(us_map.find("1 of them outside the US"), std::string::npos);
   EXPECT_NE(us_map.find(">Austin TX</text>"), std::string::npos);
 
   us.resize(2);
