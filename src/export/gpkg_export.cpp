@@ -19,7 +19,9 @@ constexpr const char* kApplication =
 
 // The tables every GeoPackage has, and the three spatial reference
 // systems it must define: WGS 84 and the undefined Cartesian and
-// geographic ones.
+// geographic ones.  Then the layer, in place of the plain place table of
+// the SQLite export where there is one: the same columns, and a geometry
+// and an integer id more, so that what joins the plain table joins this.
 constexpr const char* kCoreTables = R"sql(
 CREATE TABLE gpkg_spatial_ref_sys (
   srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY, organization TEXT NOT NULL,
@@ -43,6 +45,7 @@ CREATE TABLE gpkg_geometry_columns (
   CONSTRAINT uk_gc_table_name UNIQUE (table_name),
   CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name),
   CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id));
+DROP TABLE IF EXISTS places;
 CREATE TABLE places (
   fid INTEGER PRIMARY KEY AUTOINCREMENT, geom POINT, PLACE TEXT, CITY TEXT, STATE TEXT,
   COUNTRY TEXT, LAT REAL, LON REAL, LEVEL TEXT, GEONAMEID INTEGER, MATCHED TEXT,
