@@ -65,19 +65,18 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-std::string GeoJsonText(const std::vector<PlaceFeature>& features) {
-  std::string out = "{\"type\":\"FeatureCollection\",\"features\":[";
-  for (size_t i = 0; i < features.size(); ++i) {
-    out += i == 0 ? "\n" : ",\n";
-    AppendFeature(features[i], &out);
-  }
-  return out + "\n]}\n";
-}
-
 text::Status WriteGeoJson(const std::vector<PlaceFeature>& features, const std::string& path) {
   std::unique_ptr<NewFile> file;
   text::Status status = NewFile::Create(path, &file);
-  if (status.ok()) status = file->Write(GeoJsonText(features));
+  // A feature at a time: the file holds and writes them in large pieces.
+  std::string text = "{\"type\":\"FeatureCollection\",\"features\":[";
+  for (size_t i = 0; status.ok() && i < features.size(); ++i) {
+    text += i == 0 ? "\n" : ",\n";
+    AppendFeature(features[i], &text);
+    status = file->Write(text);
+    text.clear();
+  }
+  if (status.ok()) status = file->Write(text + "\n]}\n");
   if (status.ok()) status = file->Finish();
   if (status.ok()) status = file->PutInPlace();
   return status;

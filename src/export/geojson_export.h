@@ -13,9 +13,6 @@
 
 namespace patdb::exporter {
 
-// The whole text of the file.
-std::string GeoJsonText(const std::vector<PlaceFeature>& features);
-
 // Writes it to path, which is replaced only when the file is complete.
 text::Status WriteGeoJson(const std::vector<PlaceFeature>& features, const std::string& path);
 

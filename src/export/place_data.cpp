@@ -121,9 +121,12 @@ text::Status GatherPlaces(text::FileSystem& fs, const places::PlaceCounter& coun
   }
   std::vector<places::PlaceQuery> queries;
   queries.reserve(distinct.size());
-  for (const auto& [key, city, state, country] : distinct)
+  for (const auto& [key, city, state, country] : distinct) {
     queries.push_back({city, state, country});
+  }
+  distinct.clear();
   std::vector<places::LocatedPlace> located = places::LocatePlaces(queries);
+  queries = {};
   const std::vector<places::PlaceCount> counts = counter.Finish();
   out->clear();
   out->reserve(located.size());
