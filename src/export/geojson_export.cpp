@@ -35,10 +35,12 @@ void AppendFeature(const PlaceFeature& feature, std::string* out) {
   *out += ",\"CITY\":" + JsonString(place.city);
   *out += ",\"STATE\":" + JsonString(place.state);
   *out += ",\"COUNTRY\":" + JsonString(place.country);
-  *out += ",\"LEVEL\":" + JsonString(places::LevelName(place.level));
+  // null where there is none, as in the export's place table.
+  const std::string_view level = places::LevelName(place.level);
+  *out += ",\"LEVEL\":" + (level.empty() ? std::string("null") : JsonString(level));
   *out += ",\"GEONAMEID\":";
   *out += place.geonameid > 0 ? std::to_string(place.geonameid) : "null";
-  *out += ",\"MATCHED\":" + JsonString(place.matched);
+  *out += ",\"MATCHED\":" + (place.matched.empty() ? "null" : JsonString(place.matched));
   *out += ",\"PATCOUNT_EXACT\":" + std::to_string(feature.count.patents);
   *out += ",\"WORDCOUNT_EXACT\":" + std::to_string(feature.count.entries);
   *out += ",\"FWORDCOUNT_EXACT\":" + NumberText(feature.count.weighted);

@@ -125,13 +125,22 @@ text::Status InsertPlaces(sqlite3* db, const std::vector<PlaceFeature>& features
     insert.Text(3, place.city);
     insert.Text(4, place.state);
     insert.Text(5, place.country);
-    insert.Text(8, level);
+    // NULL where there is none, as in the export's place table.
+    if (level.empty()) {
+      insert.Null(8);
+    } else {
+      insert.Text(8, level);
+    }
     if (place.geonameid > 0) {
       insert.Integer(9, place.geonameid);
     } else {
       insert.Null(9);
     }
-    insert.Text(10, place.matched);
+    if (place.matched.empty()) {
+      insert.Null(10);
+    } else {
+      insert.Text(10, place.matched);
+    }
     insert.Integer(11, feature.count.patents);
     insert.Integer(12, feature.count.entries);
     insert.Real(13, feature.count.weighted);

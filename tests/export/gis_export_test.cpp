@@ -139,6 +139,8 @@ TEST(GisExport, GdalReadsTheGeoPackageAndTheGeoJson) {
       EXPECT_NE(out.find(want), std::string::npos) << layer << ": no " << want << " in\n" << out;
     }
     EXPECT_EQ(out.find("POINT (0 0)"), std::string::npos) << layer;
+    // An unknown place has no level, no name matched: null, not "".
+    EXPECT_EQ(out.find("LEVEL (String) = \n"), std::string::npos) << layer;
   }
   // The export's tables are in the GeoPackage beside the layer.
   ASSERT_EQ(Shell("ogrinfo -ro -q places.gpkg >out.txt 2>err.txt"), 0);
