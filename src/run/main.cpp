@@ -3,8 +3,8 @@
 // With no arguments the run takes the working directory as it is.  The
 // options are the conventions users expect of a command-line tool; none
 // of them changes what a run writes, except --any-layout, which reads the
-// pages by another set of rules (src/layout/).  `number` and `export` are
-// commands of their own beside the run (run/commands.h).
+// pages by another set of rules (src/layout/).  `number`, `export` and
+// `map` are commands of their own beside the run (run/commands.h).
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,10 +54,16 @@ int Export(const std::vector<std::string>& args) {
   return patdb::exporter::RunExport(args, std::cout, std::cerr);
 }
 
+// patdb map ARGS...
+int Map(const std::vector<std::string>& args) {
+  return patdb::exporter::RunMap(args, std::cout, std::cerr);
+}
+
 // The commands beside the run; one row each.
 constexpr patdb::run::Command kCommands[] = {
     {"number", Number},
     {"export", Export},
+    {"map", Map},
 };
 
 // A whole run in the folder the options name.

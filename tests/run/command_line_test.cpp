@@ -48,7 +48,9 @@ TEST(CommandLine, AWrongOneGivesItsErrorAndAPointerToTheHelp) {
       {"number", "number: name the pages to number, for example: patdb number *.htm",
        "patdb number --help"},
       {"-C . number --bogus", "number: unknown option '--bogus'", "patdb number --help"},
-      {"export xml out.xml", "unknown export format 'xml' (sqlite or csv)", "patdb export --help"},
+      {"export xml out.xml", "unknown export format 'xml' (sqlite, csv, geojson or gpkg)",
+       "patdb export --help"},
+      {"map", "map needs a FILE", "patdb map --help"},
   };
   patdb::test_support::ScratchDir dir;
   for (const Case& c : cases) {
@@ -67,6 +69,7 @@ TEST(CommandLine, EachCommandHasItsHelp) {
       {"", "Usage: patdb [-C DIR"},
       {"number ", "Usage: patdb number"},
       {"export ", "Usage: patdb export"},
+      {"map ", "Usage: patdb map"},
       {"-C . number ", "Usage: patdb number"},
       {"number a.htm ", "Usage: patdb number"},
   };
