@@ -11,7 +11,7 @@
 #include <ostream>
 
 #include "export/csv_export.h"
-#include "export/finished_table.h"
+#include "export/export_tables.h"
 #include "export/sqlite_export.h"
 #include "text/file_system.h"
 #include "text/staged_folder.h"
@@ -23,17 +23,21 @@ const char* const kExportUsage =
     "       patdb export csv OUTDIR [-C DIR]\n"
     "\n"
     "Reads the tables ti, inv, ass, usclass, patref, litref and words that patdb\n"
-    "made in the working directory (or in DIR) and writes them\n"
+    "made in the working directory (or in DIR), and those of --any-layout where\n"
+    "the last run made them, and writes them\n"
     "  sqlite FILE   as one SQLite database: one table per table, ti.NR the\n"
     "                primary key, NR of the other tables referring to it, and a\n"
     "                table source naming the pages and the program's version\n"
     "  csv OUTDIR    as UTF-8 CSV files ti.csv, inv.csv, ... in OUTDIR (made when\n"
     "                missing), a header row of the field names first\n"
-    "Texts are turned from latin-1 into UTF-8; blank numbers and memos are empty\n"
-    "(NULL).  FILE and OUTDIR are taken relative to DIR when -C is given, as if\n"
-    "started there.  An existing FILE, or CSV file in OUTDIR, is replaced only when\n"
-    "the export is complete; a failed export leaves no file.  The tables are only\n"
-    "read.\n"
+    "Beside the tables' own columns: PAGE (the k of r<k>.htm) in every table with\n"
+    "NR, each date in ISO form (DATE_ISO, ...), and in ti the page's FILE (from\n"
+    "pages.csv) and CHARSET; a table run tells which reading made the tables\n"
+    "(from patdb-run.txt).  Texts are turned into UTF-8 from each page's character\n"
+    "set; blank numbers, YEAR 0 and empty memos are empty (NULL).  FILE and OUTDIR\n"
+    "are taken relative to DIR when -C is given, as if started there.  An existing\n"
+    "FILE, or CSV file in OUTDIR, is replaced only when the export is complete; a\n"
+    "failed export leaves no file.  The tables are only read.\n"
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   read the tables of DIR\n"
@@ -43,10 +47,6 @@ const char* const kExportUsage =
     "not be written; 2 a wrong command line.\n";
 
 namespace {
-
-// The tables of a finished run, in the order they are written: ti first,
-// since the others refer to it.
-constexpr const char* kTables[] = {"ti", "inv", "ass", "usclass", "patref", "litref", "words"};
 
 struct Request {
   std::string format;  // "sqlite" or "csv"
@@ -98,10 +98,12 @@ bool IsDirectory(const std::string& path) {
 bool IsInput(const std::string& path) {
   struct stat target;
   if (::stat(path.c_str(), &target) != 0) return false;
-  for (const char* table : kTables) {
+  std::vector<std::string> tables = RunTableNames();
+  tables.insert(tables.end(), MoreTableNames().begin(), MoreTableNames().end());
+  for (const std::string& table : tables) {
     for (const char* extension : {".dbf", ".dbt"}) {
       struct stat input;
-      std::string name = std::string(table) + extension;
+      std::string name = table + extension;
       if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
           input.st_ino == target.st_ino) {
         return true;
@@ -109,23 +111,6 @@ bool IsInput(const std::string& path) {
     }
   }
   return false;
-}
-
-text::Status OpenTables(text::FileSystem& fs, std::vector<std::unique_ptr<FinishedTable>>* tables) {
-  for (const char* name : kTables) {
-    tables->emplace_back();
-    text::Status status = FinishedTable::Open(fs, name, &tables->back());
-    if (!status.ok()) return status;
-  }
-  // Every table of a run has the page key, and words its place key, by
-  // which the database joins them.
-  for (const auto& table : *tables) {
-    const char* key = table->name() == std::string("words") ? "WORD" : "NR";
-    if (table->ColumnIndex(key) < 0) {
-      return text::Status::Error(table->name() + ".dbf: wrong header (no field " + key + ")");
-    }
-  }
-  return text::Status::Ok();
 }
 
 // A run holds an exclusive lock on its folder while it writes and puts its
@@ -173,8 +158,10 @@ int Export(const Request& request, std::ostream& errors) {
     return 1;
   }
   auto fs = text::NewPosixFileSystem();
-  std::vector<std::unique_ptr<FinishedTable>> tables;
-  text::Status status = OpenTables(*fs, &tables);
+  ExportTables opened;
+  text::Status status = OpenExportTables(*fs, &opened);
+  for (const std::string& note : opened.notes) errors << "patdb export: " << note << '\n';
+  const std::vector<std::unique_ptr<FinishedTable>>& tables = opened.tables;
   if (!status.ok()) {
     errors << "patdb export: " << status.ToString()
            << "\n(the export reads the tables that a run of patdb leaves in its folder)\n";

@@ -1,6 +1,8 @@
 // A finished table of the folder, read for the export: its columns and its
 // live records as the values a dBase reader gives, texts turned from
-// latin-1 into UTF-8.
+// latin-1 into UTF-8 -- or, read with the facts of the run, texts turned
+// into UTF-8 from each record's page and the research columns added
+// (export/research_columns.h).
 //
 // The table is read through the table store, but never opened for
 // writing, and it is checked more strictly than a run's own tables need:
@@ -39,16 +41,21 @@ struct Cell {
   double real = 0;
 };
 
-// The bytes as latin-1, appended to *out in UTF-8.
-void AppendLatin1AsUtf8(std::string_view bytes, std::string* out);
+struct RunFacts;
+class ResearchColumns;
 
 class FinishedTable {
  public:
   // Opens `name`.dbf (and its .dbt when it has memo fields) of the file
   // system's working directory and checks its header.  A missing or
   // damaged file gives a failed status whose text names the file.
+  // With facts (which must outlive the table), the research columns
+  // follow the table's own.
   static text::Status Open(text::FileSystem& fs, std::string_view name,
-                           std::unique_ptr<FinishedTable>* out);
+                           std::unique_ptr<FinishedTable>* out, const RunFacts* facts = nullptr);
+  // A table that the export makes itself, of the rows given.
+  static std::unique_ptr<FinishedTable> FromRows(std::string name, std::vector<Column> columns,
+                                                 std::vector<std::vector<Cell>> rows);
   ~FinishedTable();
 
   const std::string& name() const { return name_; }
@@ -63,6 +70,8 @@ class FinishedTable {
   bool Next(std::vector<Cell>* cells);
   // The record number of the record Next gave last.
   uint32_t recno() const { return recno_; }
+  // The records the table holds, those marked deleted among them.
+  uint32_t record_count() const;
   // Live records given so far.
   uint64_t given() const { return given_; }
   // Ok, or what is wrong with the record Next stopped at.
@@ -75,6 +84,7 @@ class FinishedTable {
   bool Damaged(std::string what);
 
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<ResearchColumns> research_;
   std::string name_;
   std::vector<Column> columns_;
   uint32_t recno_ = 0;
