@@ -68,7 +68,7 @@ TEST(ExportCommand, WritesAndSaysWhat) {
   EXPECT_EQ(sqlite.status, 0) << sqlite.errors;
   EXPECT_EQ(sqlite.errors,
             "patdb export: wrote out.sqlite (ti 2, inv 2, ass 1, usclass 1, patref 1, litref 1, "
-            "words 1 records)\n");
+            "words 1, run 1 records)\n");
   EXPECT_TRUE(std::filesystem::is_regular_file("out.sqlite"));
   // A missing OUTDIR is made, but not its parents.
   Outcome csv = Export({"csv", "missing/csv", "--directory=."});
