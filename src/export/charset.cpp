@@ -4,40 +4,47 @@ namespace patdb::exporter {
 
 namespace {
 
+// What a lead byte starts: the sequence's length (0 for a byte that
+// starts none) and the range its second byte must lie in.
+struct Lead {
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+};
+
+Lead LeadOf(unsigned char b) {
+  Lead lead;
+  if (b < 0x80) {
+    lead.length = 1;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    lead.length = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    lead.length = 3;
+    if (b == 0xE0) lead.low = 0xA0;   // no overlong forms
+    if (b == 0xED) lead.high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    lead.length = 4;
+    if (b == 0xF0) lead.low = 0x90;
+    if (b == 0xF4) lead.high = 0x8F;  // nothing above U+10FFFF
+  }
+  return lead;
+}
+
 // The length of the sound UTF-8 sequence at bytes[at], 0 when none starts
 // there; *cut is set when the bytes end inside a sequence that was sound
 // so far.
 size_t SequenceAt(std::string_view bytes, size_t at, bool* cut) {
   *cut = false;
-  auto b = static_cast<unsigned char>(bytes[at]);
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (b < 0x80) return 1;
-  if (b >= 0xC2 && b <= 0xDF) {
-    length = 2;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    length = 3;
-    if (b == 0xE0) low = 0xA0;   // no overlong forms
-    if (b == 0xED) high = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    length = 4;
-    if (b == 0xF0) low = 0x90;
-    if (b == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  for (size_t i = 1; i < length; ++i) {
+  const Lead lead = LeadOf(static_cast<unsigned char>(bytes[at]));
+  for (size_t i = 1; i < lead.length; ++i) {
     if (at + i >= bytes.size()) {
       *cut = true;
       return 0;
     }
     auto c = static_cast<unsigned char>(bytes[at + i]);
-    unsigned char lo = i == 1 ? low : 0x80;
-    unsigned char hi = i == 1 ? high : 0xBF;
-    if (c < lo || c > hi) return 0;
+    if (c < (i == 1 ? lead.low : 0x80) || c > (i == 1 ? lead.high : 0xBF)) return 0;
   }
-  return length;
+  return lead.length;
 }
 
 void AppendLatin1Byte(char c, std::string* out) {

@@ -204,9 +204,10 @@ std::unique_ptr<FinishedTable> RunTable(const RunFacts& facts, int64_t pages) {
   return FinishedTable::FromRows("run", std::move(columns), {std::move(row)});
 }
 
-text::Status OpenExportTables(text::FileSystem& fs, ExportTables* out) {
-  out->facts = std::make_unique<RunFacts>(ReadRunFacts(fs, &out->notes));
-  const RunFacts& facts = *out->facts;
+// The tables to export: the run's, and those of --any-layout that the
+// folder holds where its last run made them.
+std::vector<std::string> TablesToExport(text::FileSystem& fs, const RunFacts& facts,
+                                        std::vector<std::string>* notes) {
   std::vector<std::string> names = RunTableNames();
   std::vector<std::string> stale;
   for (const std::string& name : MoreTableNames()) {
@@ -222,11 +223,18 @@ text::Status OpenExportTables(text::FileSystem& fs, ExportTables* out) {
   if (!stale.empty()) {
     std::string list;
     for (const std::string& name : stale) list += (list.empty() ? "" : ", ") + name;
-    out->notes.push_back(list + " not exported: only a run with --any-layout makes " +
-                         (stale.size() == 1 ? "it" : "them") +
-                         (facts.record ? ", and the last run was one without it"
-                                       : ", and no note of such a run (patdb-run.txt) is here"));
+    notes->push_back(list + " not exported: only a run with --any-layout makes " +
+                     (stale.size() == 1 ? "it" : "them") +
+                     (facts.record ? ", and the last run was one without it"
+                                   : ", and no note of such a run (patdb-run.txt) is here"));
   }
+  return names;
+}
+
+text::Status OpenExportTables(text::FileSystem& fs, ExportTables* out) {
+  out->facts = std::make_unique<RunFacts>(ReadRunFacts(fs, &out->notes));
+  const RunFacts& facts = *out->facts;
+  const std::vector<std::string> names = TablesToExport(fs, facts, &out->notes);
   for (const std::string& name : names) {
     out->tables.emplace_back();
     text::Status status = FinishedTable::Open(fs, name, &out->tables.back(), &facts);

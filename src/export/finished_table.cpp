@@ -302,13 +302,28 @@ bool FinishedTable::Damaged(std::string what) {
   return false;
 }
 
-bool FinishedTable::Next(std::vector<Cell>* cells) {
-  if (impl_->in_memory) {
-    if (recno_ >= impl_->rows.size()) return false;
-    *cells = impl_->rows[recno_++];
-    ++given_;
-    return true;
+bool FinishedTable::NextRow(std::vector<Cell>* cells) {
+  if (recno_ >= impl_->rows.size()) return false;
+  *cells = impl_->rows[recno_++];
+  ++given_;
+  return true;
+}
+
+void FinishedTable::ToUtf8(std::vector<Cell>* cells) const {
+  if (research_) {
+    research_->Complete(cells);
+    return;
   }
+  for (Cell& cell : *cells) {
+    if (cell.kind != Cell::Kind::kText) continue;
+    std::string utf8;
+    AppendLatin1AsUtf8(cell.text, &utf8);
+    cell.text.swap(utf8);
+  }
+}
+
+bool FinishedTable::Next(std::vector<Cell>* cells) {
+  if (impl_->in_memory) return NextRow(cells);
   if (!status_.ok() || !impl_->table) return false;
   table::TableFile& table = *impl_->table;
   const uint32_t count = impl_->header.count;
@@ -324,16 +339,7 @@ bool FinishedTable::Next(std::vector<Cell>* cells) {
     for (size_t i = 0; i < own; ++i) {
       if (!ReadCell(row, i, &(*cells)[i])) return false;
     }
-    if (research_) {
-      research_->Complete(cells);
-    } else {
-      for (Cell& cell : *cells) {
-        if (cell.kind != Cell::Kind::kText) continue;
-        std::string utf8;
-        AppendLatin1AsUtf8(cell.text, &utf8);
-        cell.text.swap(utf8);
-      }
-    }
+    ToUtf8(cells);
     ++given_;
     return true;
   }

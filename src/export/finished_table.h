@@ -81,6 +81,10 @@ class FinishedTable {
   struct Impl;
   explicit FinishedTable(std::unique_ptr<Impl> impl);
   bool ReadCell(std::string_view row, size_t field, Cell* cell);
+  // Next for a table of rows given.
+  bool NextRow(std::vector<Cell>* cells);
+  // The texts of a record read from the table's bytes, into UTF-8.
+  void ToUtf8(std::vector<Cell>* cells) const;
   bool Damaged(std::string what);
 
   std::unique_ptr<Impl> impl_;

@@ -14,8 +14,10 @@ std::string PageUtf8(std::string_view bytes) {
 
 TEST(PageCharset, Utf8PagesStayAsTheyAreWithoutLosingAByte) {
   // Sound sequences of two, three and four bytes pass unchanged.
-  EXPECT_EQ(PageUtf8("Parr\xC3\xBC" "ck \xE2\x82\xAC \xF0\x9F\x98\x80"),
-            "Parr\xC3\xBC" "ck \xE2\x82\xAC \xF0\x9F\x98\x80");
+  EXPECT_EQ(PageUtf8("Parr\xC3\xBC"
+                     "ck \xE2\x82\xAC \xF0\x9F\x98\x80"),
+            "Parr\xC3\xBC"
+            "ck \xE2\x82\xAC \xF0\x9F\x98\x80");
   // A field cut in the middle of its last character: the rest of it goes.
   EXPECT_EQ(PageUtf8("Parr\xC3"), "Parr");
   EXPECT_EQ(PageUtf8("x\xE2\x82"), "x");
@@ -29,11 +31,20 @@ TEST(PageCharset, Utf8PagesStayAsTheyAreWithoutLosingAByte) {
 
 TEST(PageCharset, Latin1AndTheTestForUtf8) {
   std::string out;
-  AppendAsUtf8(schema::Charset::kLatin1, "Parr\xFC" "ck \xBD", &out);
-  EXPECT_EQ(out, "Parr\xC3\xBC" "ck \xC2\xBD");
-  EXPECT_TRUE(IsUtf8BeyondAscii("Parr\xC3\xBC" "ck"));
+  AppendAsUtf8(schema::Charset::kLatin1,
+               "Parr\xFC"
+               "ck \xBD",
+               &out);
+  EXPECT_EQ(out,
+            "Parr\xC3\xBC"
+            "ck \xC2\xBD");
+  EXPECT_TRUE(
+      IsUtf8BeyondAscii("Parr\xC3\xBC"
+                        "ck"));
   EXPECT_FALSE(IsUtf8BeyondAscii("Parrueck"));
-  EXPECT_FALSE(IsUtf8BeyondAscii("Parr\xFC" "ck"));
+  EXPECT_FALSE(
+      IsUtf8BeyondAscii("Parr\xFC"
+                        "ck"));
   EXPECT_FALSE(IsUtf8BeyondAscii("Parr\xC3"));
 }
 

@@ -24,13 +24,14 @@ const char kUe1[] = "\xFC";      // and in latin-1
 void WriteRunTables(text::FileSystem& fs) {
   const std::string parrueck8 = std::string("Parr") + kUe8 + "ck";
   const std::string parrueck1 = std::string("Parr") + kUe1 + "ck";
-  WriteTable(fs, "ti",
-             {F("NR", 'C', 10), F("TI", 'C', 14), F("YEAR", 'N', 4), F("DATE", 'C', 40),
-              F("ABS", 'M', 10), F("FILED", 'C', 18)},
-             {// The title is cut in the middle of its UTF-8 "ue".
-              {"n1", "Gears of Parr\xC3", "2010", "February 2, 2010", parrueck8, "December 27, 2006"},
-              {"n2", "Gears of Parr\xFC", "0", "", parrueck1, "Filed <b>"},
-              {"n10", "Spokes", "1963", "December 10, 1963", "", ""}});
+  WriteTable(
+      fs, "ti",
+      {F("NR", 'C', 10), F("TI", 'C', 14), F("YEAR", 'N', 4), F("DATE", 'C', 40), F("ABS", 'M', 10),
+       F("FILED", 'C', 18)},
+      {// The title is cut in the middle of its UTF-8 "ue".
+       {"n1", "Gears of Parr\xC3", "2010", "February 2, 2010", parrueck8, "December 27, 2006"},
+       {"n2", "Gears of Parr\xFC", "0", "", parrueck1, "Filed <b>"},
+       {"n10", "Spokes", "1963", "December 10, 1963", "", ""}});
   const std::vector<table::FieldDef> place = {F("NR", 'C', 10), F("INV", 'C', 20),
                                               F("CITY", 'C', 20), F("STATE", 'C', 2),
                                               F("COUNTRY", 'C', 2)};
@@ -121,11 +122,16 @@ TEST(ResearchExport, TheSameNamesOnAUtf8AndALatin1PageGiveTheSameUtf8) {
   const std::string inv = ReadFile("csv/inv.csv");
   EXPECT_EQ(inv,
             "NR,INV,CITY,STATE,COUNTRY,PAGE\r\n"
-            "n1," + parrueck + "; Eva,M" + kUe8 + "nchen,,DE,1\r\n"
-            "n2," + parrueck + "; Eva,M" + kUe8 + "nchen,,DE,2\r\n"
-            "n10,Kim; Min,Austin,TX,US,10\r\n");
-  EXPECT_NE(ReadFile("csv/words.csv").find("\r\n\"M" + std::string(kUe8) + "nchen, DE\",2,3,0.83333\r\n"),
-            std::string::npos);
+            "n1," +
+                parrueck + "; Eva,M" + kUe8 +
+                "nchen,,DE,1\r\n"
+                "n2," +
+                parrueck + "; Eva,M" + kUe8 +
+                "nchen,,DE,2\r\n"
+                "n10,Kim; Min,Austin,TX,US,10\r\n");
+  EXPECT_NE(
+      ReadFile("csv/words.csv").find("\r\n\"M" + std::string(kUe8) + "nchen, DE\",2,3,0.83333\r\n"),
+      std::string::npos);
 }
 
 TEST(ResearchExport, PagesFilesDatesAndTheRun) {
@@ -146,8 +152,7 @@ TEST(ResearchExport, PagesFilesDatesAndTheRun) {
             (Rows{"integer | integer"}));
   EXPECT_EQ(Query("SELECT PAGE, DATE_ISO FROM patref"),
             (Rows{"1 | 1984-02", "10 | 2009-08-13", "10 | -"}));
-  EXPECT_EQ(Query("SELECT * FROM run"),
-            (Rows{"default | 9.8.7 | 2027-01-02T13:45:00Z | 3 | 1"}));
+  EXPECT_EQ(Query("SELECT * FROM run"), (Rows{"default | 9.8.7 | 2027-01-02T13:45:00Z | 3 | 1"}));
   // The tables' own columns first, as they are; CSV has the same.
   const std::string ti = ReadFile("csv/ti.csv");
   EXPECT_EQ(ti.substr(0, ti.find('\r')),
@@ -222,7 +227,8 @@ TEST(ResearchExport, TablesOfAnyLayoutAfterARunThatMadeThem) {
     outcome = Export({"sqlite", "out.sqlite"});
     ASSERT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_NE(outcome.errors.find("patdb export: details.dbf, related.dbf not exported: only a run "
-                                  "with --any-layout makes them" + std::string(reason)),
+                                  "with --any-layout makes them" +
+                                  std::string(reason)),
               std::string::npos)
         << outcome.errors;
     EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE name IN ('related', 'details')"), Rows{});
