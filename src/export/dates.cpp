@@ -92,7 +92,9 @@ std::optional<std::string> AlreadyIso(std::string_view text) {
   return std::string(text);
 }
 
-std::optional<std::string> Read(std::string_view text, bool month_alone) {
+}  // namespace
+
+std::optional<std::string> IsoDate(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (std::optional<std::string> iso = AlreadyIso(text)) return iso;
@@ -100,7 +102,7 @@ std::optional<std::string> Read(std::string_view text, bool month_alone) {
   if (words.empty()) return std::nullopt;
   int month = Month(words[0]);
   if (month == 0) return std::nullopt;
-  if (words.size() == 2 && month_alone && IsYear(words[1])) {
+  if (words.size() == 2 && IsYear(words[1])) {
     return Format(Number(words[1]), month, 0);
   }
   if (words.size() != 3 || words[1].size() > 2 || !IsDigit(words[1][0]) || !IsYear(words[2])) {
@@ -111,11 +113,5 @@ std::optional<std::string> Read(std::string_view text, bool month_alone) {
   if (day < 1 || day > DaysIn(month, year)) return std::nullopt;
   return Format(year, month, day);
 }
-
-}  // namespace
-
-std::optional<std::string> IsoDate(std::string_view text) { return Read(text, false); }
-
-std::optional<std::string> IsoMonthOrDate(std::string_view text) { return Read(text, true); }
 
 }  // namespace patdb::exporter

@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kPageKey = "NR";
 
-enum class DateForm { kDate, kMonthOrDate, kDateBehindSemicolon };
+enum class DateForm { kDate, kDateBehindSemicolon };
 
 struct DateColumn {
   const char* table;
@@ -20,12 +20,11 @@ struct DateColumn {
   const char* added;
 };
 
-// Every date the tables hold.  Cited documents are dated by month and
-// year; a prior publication is "number; date".
+// Every date the tables hold; a prior publication is "number; date".
 constexpr DateColumn kDateColumns[] = {
     {"ti", "DATE", DateForm::kDate, "DATE_ISO"},
     {"ti", "FILED", DateForm::kDate, "FILED_ISO"},
-    {"patref", "DATE", DateForm::kMonthOrDate, "DATE_ISO"},
+    {"patref", "DATE", DateForm::kDate, "DATE_ISO"},
     {"related", "FILED", DateForm::kDate, "FILED_ISO"},
     {"related", "ISSUED", DateForm::kDate, "ISSUED_ISO"},
     {"priority", "DATE", DateForm::kDate, "DATE_ISO"},
@@ -91,9 +90,7 @@ ResearchColumns::ResearchColumns(const RunFacts& facts, std::string_view table,
   for (const DateColumn& date : kDateColumns) {
     int source = IndexOf(columns, date.column);
     if (table != date.table || source < 0) continue;
-    Derived what = date.form == DateForm::kDate          ? Derived::kDate
-                   : date.form == DateForm::kMonthOrDate ? Derived::kMonthOrDate
-                                                         : Derived::kDateBehindSemicolon;
+    Derived what = date.form == DateForm::kDate ? Derived::kDate : Derived::kDateBehindSemicolon;
     add(date.added, ColumnType::kText, what, source);
   }
 }
@@ -136,9 +133,6 @@ Cell ResearchColumns::Make(const Added& added, const std::optional<std::int64_t>
       return TextCell(facts_.CharsetOf(*page) == schema::Charset::kUtf8 ? "utf-8" : "latin-1");
     case Derived::kDate:
       value = IsoDate(source.text);
-      break;
-    case Derived::kMonthOrDate:
-      value = IsoMonthOrDate(source.text);
       break;
     case Derived::kDateBehindSemicolon: {
       size_t semicolon = source.text.rfind(';');

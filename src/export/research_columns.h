@@ -55,7 +55,7 @@ class ResearchColumns {
   void Complete(std::vector<Cell>* cells) const;
 
  private:
-  enum class Derived { kPage, kFile, kCharset, kDate, kMonthOrDate, kDateBehindSemicolon };
+  enum class Derived { kPage, kFile, kCharset, kDate, kDateBehindSemicolon };
   struct Added {
     Derived what;
     int source;  // the column it is made from

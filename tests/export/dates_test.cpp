@@ -6,7 +6,7 @@
 namespace patdb::exporter {
 namespace {
 
-TEST(IsoDates, FullDates) {
+TEST(IsoDates, ThePagesFormsAndWhatIsNoDate) {
   const std::pair<const char*, const char*> cases[] = {
       {"December 10, 1963", "1963-12-10"},
       {"  May 5, 2001 ", "2001-05-05"},
@@ -15,9 +15,11 @@ TEST(IsoDates, FullDates) {
       {"sep 30 2000", "2000-09-30"},
       {"February 29, 2000", "2000-02-29"},
       {"2013-01-01", "2013-01-01"},
-      // No date: a month alone, a day the month lacks, a year 1900 that
-      // is no leap year, text the parser left around a date, nothing.
-      {"December 1963", nullptr},
+      // A month and a year alone, as cited documents are dated.
+      {"December 1963", "1963-12"},
+      {"Aug., 1997", "1997-08"},
+      // No date: a day the month lacks, a year 1900 that is no leap year,
+      // text the parser left around a date, a year alone, nothing.
       {"February 29, 1900", nullptr},
       {"April 31, 2001", nullptr},
       {"2013-02-30", nullptr},
@@ -25,6 +27,8 @@ TEST(IsoDates, FullDates) {
       {"Ma 5, 2001", nullptr},
       {"May 123, 2001", nullptr},
       {"May 5, 201", nullptr},
+      {"October 2001/TD>", nullptr},
+      {"1984", nullptr},
       {"", nullptr},
   };
   for (const auto& [text, iso] : cases) {
@@ -35,14 +39,6 @@ TEST(IsoDates, FullDates) {
       EXPECT_EQ(got, std::nullopt) << text;
     }
   }
-}
-
-TEST(IsoDates, CitedDocumentsByMonth) {
-  EXPECT_EQ(IsoMonthOrDate("February 1984"), "1984-02");
-  EXPECT_EQ(IsoMonthOrDate("Jan., 1990"), "1990-01");
-  EXPECT_EQ(IsoMonthOrDate("Aug 13, 2009"), "2009-08-13");
-  EXPECT_EQ(IsoMonthOrDate("October 2001/TD>"), std::nullopt);
-  EXPECT_EQ(IsoMonthOrDate("1984"), std::nullopt);
 }
 
 }  // namespace

@@ -57,8 +57,6 @@ def iso(text, table, column):
     text = " ".join(text.replace(".", " ").replace(",", " ").split())
     text = text[:3] + text[4:] if text.lower().startswith("sept ") else text
     for forms, out in ((DAY_FORMS, "%Y-%m-%d"), (MONTH_FORMS, "%Y-%m")):
-        if out == "%Y-%m" and (table, column) != ("patref", "DATE"):
-            continue
         for form in forms:
             try:
                 return datetime.datetime.strptime(text, form).strftime(out)
