@@ -233,6 +233,43 @@ def check_folder(binary, label, folder, problems, any_layout=False):
     return values
 
 
+def check_charsets(binary, pages, problems):
+    """One page saved in latin-1 and again in UTF-8 (without a meta tag, as
+    its bytes tell): the export gives the same UTF-8 names for both, and
+    one place in words.  Needs a run that notes each page's character set."""
+    with open(os.path.join(pages, "r1.htm"), "rb") as fh:
+        page = fh.read().decode("ascii")
+    page = page.replace("Brandt; Heike", "Br\u00e4ndt; Heike").replace("Gottingen", "G\u00f6ttingen")
+    with tempfile.TemporaryDirectory(prefix="patdb-export-charset-") as folder:
+        for name, encoding in (("r1.htm", "latin-1"), ("r2.htm", "utf-8")):
+            with open(os.path.join(folder, name), "wb") as fh:
+                fh.write(page.encode(encoding))
+        # The lists on standard output hold the pages' bytes: not read as text.
+        subprocess.run([binary, "-C", folder], stdin=subprocess.DEVNULL, capture_output=True,
+                       check=True)
+        if not os.path.exists(os.path.join(folder, "patdb-run.txt")):
+            print("SKIPPED the character sets: the run left no patdb-run.txt")
+            return
+        out = patdb(binary, "export", "sqlite", "out.sqlite", "-C", folder)
+        if out.returncode != 0:
+            problems.append(f"charsets: export exit {out.returncode}: {out.stderr}")
+            return
+        db = sqlite3.connect(os.path.join(folder, "out.sqlite"))
+        rows = {nr: db.execute("SELECT INV, CITY, STATE, COUNTRY FROM inv WHERE NR = ? "
+                               "ORDER BY INVNR", (nr,)).fetchall() for nr in ("n1", "n2")}
+        names = [r[0] for r in rows["n1"]] + [r[1] for r in rows["n1"]]
+        if rows["n1"] != rows["n2"] or "Br\u00e4ndt; Heike" not in names \
+                or "G\u00f6ttingen" not in names:
+            problems.append(f"charsets: inv of the latin-1 and the UTF-8 page: {rows}")
+        charsets = db.execute("SELECT CHARSET FROM ti ORDER BY PAGE").fetchall()
+        if charsets != [("latin-1",), ("utf-8",)]:
+            problems.append(f"charsets: ti.CHARSET {charsets}")
+        place = db.execute("SELECT WORDCOUNT, PATCOUNT FROM words WHERE WORD LIKE 'G%ttingen, DE'")
+        if place.fetchall() != [(2, 2)]:
+            problems.append("charsets: words: " + repr(db.execute("SELECT * FROM words").fetchall()))
+        db.close()
+
+
 def leftovers(folder, before):
     return sorted(set(os.listdir(folder)) - before)
 
@@ -369,6 +406,7 @@ def main():
                         continue
                 values += check_folder(args.patdb, label + (" (--any-layout)" if any_layout else ""),
                                        folder, problems, any_layout)
+    check_charsets(args.patdb, os.path.join(args.source, "examples", "pages"), problems)
     check_failures(args.patdb, os.path.join(args.source, "examples", "pages"), problems)
     check_random_damage(args.patdb, os.path.join(args.source, "examples", "pages"), problems)
     summary = f"{len(folders)} folders, {values} values compared, {len(problems)} differences"
