@@ -81,6 +81,13 @@ void AppendPageUtf8(std::string_view bytes, std::string* out) {
   }
 }
 
+bool IsAscii(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 void AppendAsUtf8(schema::Charset charset, std::string_view bytes, std::string* out) {
   if (charset == schema::Charset::kUtf8) {
     AppendPageUtf8(bytes, out);

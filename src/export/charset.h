@@ -24,6 +24,9 @@ void AppendPageUtf8(std::string_view bytes, std::string* out);
 // The bytes in the character set given, appended to *out in UTF-8.
 void AppendAsUtf8(schema::Charset charset, std::string_view bytes, std::string* out);
 
+// True when no byte is above 127: the same in latin-1 and UTF-8.
+bool IsAscii(std::string_view bytes);
+
 // True when the bytes are sound UTF-8 and hold a byte above 127.
 bool IsUtf8BeyondAscii(std::string_view bytes);
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdio>
-#include <vector>
 
 namespace patdb::exporter {
 
@@ -13,10 +12,15 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The words of a date: runs of letters and runs of digits; blanks,
-// commas and points only part them.  Empty when anything else stands
-// there, which no date of a page holds.
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
+// commas and points only part them.  No date has more than three; a text
+// with more, or with anything else, gives none (count 0).
+struct DateWords {
+  std::array<std::string_view, 3> word;
+  size_t count = 0;
+};
+
+DateWords Words(std::string_view text) {
+  DateWords words;
   size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
@@ -32,9 +36,19 @@ std::vector<std::string_view> Words(std::string_view text) {
     } else {
       return {};
     }
-    words.push_back(text.substr(start, i - start));
+    if (words.count == words.word.size()) return {};
+    words.word[words.count++] = text.substr(start, i - start);
   }
   return words;
+}
+
+// True when word is name, in any case.
+bool SameLetters(std::string_view word, std::string_view name) {
+  if (word.size() != name.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (Lower(word[i]) != name[i]) return false;
+  }
+  return true;
 }
 
 // 1 to 12 for a month's name, in full or its first three letters ("Sept"
@@ -44,11 +58,10 @@ int Month(std::string_view word) {
       "january", "february", "march",     "april",   "may",      "june",
       "july",    "august",   "september", "october", "november", "december"};
   if (word.size() < 3) return 0;
-  std::string lower;
-  for (char c : word) lower.push_back(Lower(c));
   for (size_t m = 0; m < kNames.size(); ++m) {
     std::string_view name = kNames[m];
-    if (lower == name || lower == name.substr(0, 3) || (m == 8 && lower == "sept")) {
+    if (SameLetters(word, name) || SameLetters(word, name.substr(0, 3)) ||
+        (m == 8 && SameLetters(word, "sept"))) {
       return static_cast<int>(m) + 1;
     }
   }
@@ -98,18 +111,19 @@ std::optional<std::string> IsoDate(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   if (std::optional<std::string> iso = AlreadyIso(text)) return iso;
-  std::vector<std::string_view> words = Words(text);
-  if (words.empty()) return std::nullopt;
-  int month = Month(words[0]);
+  const DateWords words = Words(text);
+  if (words.count < 2) return std::nullopt;
+  int month = Month(words.word[0]);
   if (month == 0) return std::nullopt;
-  if (words.size() == 2 && IsYear(words[1])) {
-    return Format(Number(words[1]), month, 0);
+  if (words.count == 2 && IsYear(words.word[1])) {
+    return Format(Number(words.word[1]), month, 0);
   }
-  if (words.size() != 3 || words[1].size() > 2 || !IsDigit(words[1][0]) || !IsYear(words[2])) {
+  const std::string_view day_text = words.word[1];
+  if (words.count != 3 || day_text.size() > 2 || !IsDigit(day_text[0]) || !IsYear(words.word[2])) {
     return std::nullopt;
   }
-  int year = Number(words[2]);
-  int day = Number(words[1]);
+  int year = Number(words.word[2]);
+  int day = Number(day_text);
   if (day < 1 || day > DaysIn(month, year)) return std::nullopt;
   return Format(year, month, day);
 }

@@ -315,7 +315,7 @@ void FinishedTable::ToUtf8(std::vector<Cell>* cells) const {
     return;
   }
   for (Cell& cell : *cells) {
-    if (cell.kind != Cell::Kind::kText) continue;
+    if (cell.kind != Cell::Kind::kText || IsAscii(cell.text)) continue;
     std::string utf8;
     AppendLatin1AsUtf8(cell.text, &utf8);
     cell.text.swap(utf8);

@@ -96,7 +96,8 @@ ResearchColumns::ResearchColumns(const RunFacts& facts, std::string_view table,
 }
 
 void ResearchColumns::Convert(const std::optional<std::int64_t>& page, Cell* cell) const {
-  if (cell->kind != Cell::Kind::kText) return;
+  // Most texts are ASCII, which both character sets write alike.
+  if (cell->kind != Cell::Kind::kText || IsAscii(cell->text)) return;
   schema::Charset charset = schema::Charset::kLatin1;
   if (page) {
     charset = facts_.CharsetOf(*page);
