@@ -15,6 +15,13 @@ std::optional<std::string> ReadWhole(text::FileSystem& fs, const std::string& na
                                      text::Status* status) {
   std::unique_ptr<text::File> file = fs.OpenRead(name, status);
   if (!file) return std::nullopt;
+  // A note or a list of a million pages is some 30 MB; a far larger file
+  // is none of them, and is not taken into memory.
+  constexpr uint64_t kLargest = uint64_t{1} << 28;
+  if (file->Size() > kLargest) {
+    *status = text::Status::Error("too large (" + std::to_string(file->Size()) + " bytes)");
+    return std::nullopt;
+  }
   std::string bytes(file->Size(), '\0');
   if (file->ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
     *status = text::Status::Error("cannot be read", file->status().os_error());
