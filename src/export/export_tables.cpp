@@ -1,7 +1,5 @@
 #include "export/export_tables.h"
 
-#include <cstdio>
-
 #include "export/charset.h"
 
 namespace patdb::exporter {
@@ -104,51 +102,7 @@ Cell Integer(int64_t value) {
   return cell;
 }
 
-// The number of digits behind the point of a stored number.
-size_t Decimals(const std::string& text) {
-  size_t point = text.find('.');
-  return point == std::string::npos ? 0 : text.size() - point - 1;
-}
-
-void AddInto(Cell* sum, const Cell& cell) {
-  if (cell.kind == Cell::Kind::kNull) return;
-  if (sum->kind == Cell::Kind::kNull) {
-    *sum = cell;
-  } else if (sum->kind == Cell::Kind::kInteger && cell.kind == Cell::Kind::kInteger) {
-    sum->integer += cell.integer;
-    sum->text = std::to_string(sum->integer);
-  } else if (sum->kind == Cell::Kind::kReal && cell.kind == Cell::Kind::kReal) {
-    sum->real += cell.real;
-    // As the field stores its numbers: the same decimals.
-    std::string digits(32, '\0');
-    int n = std::snprintf(digits.data(), digits.size(), "%.*f",
-                          static_cast<int>(Decimals(sum->text)), sum->real);
-    digits.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    sum->text = digits;
-  }
-}
-
 }  // namespace
-
-std::unique_ptr<FinishedTable> MergeSamePlaces(FinishedTable& words, text::Status* status) {
-  const int key = words.ColumnIndex("WORD");
-  std::vector<std::vector<Cell>> rows;
-  std::map<std::string, size_t> row_of;
-  std::vector<Cell> cells;
-  while (words.Next(&cells)) {
-    auto [found, added] = row_of.emplace(cells[key].text, rows.size());
-    if (added) {
-      rows.push_back(cells);
-      continue;
-    }
-    std::vector<Cell>& first = rows[found->second];
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (words.columns()[i].type != ColumnType::kText) AddInto(&first[i], cells[i]);
-    }
-  }
-  *status = words.status();
-  return FinishedTable::FromRows(words.name(), words.columns(), std::move(rows));
-}
 
 const std::vector<std::string>& RunTableNames() {
   static const std::vector<std::string> names = {"ti",     "inv",    "ass",  "usclass",
@@ -252,11 +206,9 @@ text::Status OpenExportTables(text::FileSystem& fs, ExportTables* out) {
     if (out->tables.back()->ColumnIndex(key) < 0) {
       return text::Status::Error(name + ".dbf: wrong header (no field " + key + ")");
     }
-    if (name == "words" && facts.AnyUtf8()) {
-      text::Status read;
-      out->tables.back() = MergeSamePlaces(*out->tables.back(), &read);
-      if (!read.ok()) return read;
-    }
+    // Where some pages are UTF-8, a place may stand in words twice, in
+    // the bytes of either character set, and once in the export.
+    if (name == "words" && facts.AnyUtf8()) out->tables.back()->MergeRowsOfSameText("WORD");
   }
   out->tables.push_back(RunTable(facts, out->tables.front()->record_count()));
   return text::Status::Ok();

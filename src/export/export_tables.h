@@ -45,11 +45,4 @@ RunFacts ReadRunFacts(text::FileSystem& fs, std::vector<std::string>* notes);
 // a note, only the pages (`pages`) are known.
 std::unique_ptr<FinishedTable> RunTable(const RunFacts& facts, int64_t pages);
 
-// The places of words with the same key in UTF-8 as one row, their
-// counts added up.  A place written in UTF-8 on one page and in latin-1
-// on another is two places in the table, whose bytes differ, but one in
-// the export; a page is of one character set, so no patent is counted
-// twice.  Reads the table through; *status tells whether it was sound.
-std::unique_ptr<FinishedTable> MergeSamePlaces(FinishedTable& words, text::Status* status);
-
 }  // namespace patdb::exporter

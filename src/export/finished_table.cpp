@@ -6,6 +6,7 @@
 #include <set>
 
 #include "export/charset.h"
+#include "export/merge_rows.h"
 #include "export/research_columns.h"
 #include "table/dbf_format.h"
 #include "table/little_endian.h"
@@ -210,9 +211,11 @@ struct FinishedTable::Impl {
   Header header;
   MemoFile memo;
   std::string scratch;
-  // A table the export makes itself instead.
+  // A table the export makes itself instead, or one whose records are
+  // merged: its rows, once read.
   std::vector<std::vector<Cell>> rows;
   bool in_memory = false;
+  std::string merge_column;  // MergeRowsOfSameText, until the rows are read
 };
 
 FinishedTable::FinishedTable(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -302,6 +305,25 @@ bool FinishedTable::Damaged(std::string what) {
   return false;
 }
 
+void FinishedTable::MergeRowsOfSameText(std::string column) {
+  impl_->merge_column = std::move(column);
+}
+
+bool FinishedTable::ReadAndMerge() {
+  const int key = ColumnIndex(impl_->merge_column);
+  impl_->merge_column.clear();
+  std::vector<std::vector<Cell>> rows;
+  std::vector<Cell> cells;
+  while (Next(&cells)) rows.push_back(cells);
+  if (!status_.ok()) return false;
+  if (key >= 0) rows = MergeRowsOfSameKey(std::move(rows), static_cast<size_t>(key), columns_);
+  impl_->rows = std::move(rows);
+  impl_->in_memory = true;
+  recno_ = 0;
+  given_ = 0;
+  return true;
+}
+
 bool FinishedTable::NextRow(std::vector<Cell>* cells) {
   if (recno_ >= impl_->rows.size()) return false;
   *cells = impl_->rows[recno_++];
@@ -323,6 +345,7 @@ void FinishedTable::ToUtf8(std::vector<Cell>* cells) const {
 }
 
 bool FinishedTable::Next(std::vector<Cell>* cells) {
+  if (!impl_->merge_column.empty() && !ReadAndMerge()) return false;
   if (impl_->in_memory) return NextRow(cells);
   if (!status_.ok() || !impl_->table) return false;
   table::TableFile& table = *impl_->table;

@@ -70,6 +70,11 @@ class FinishedTable {
   bool Next(std::vector<Cell>* cells);
   // The record number of the record Next gave last.
   uint32_t recno() const { return recno_; }
+  // Makes the records that have the same text in that column one record,
+  // their numbers added up (export/merge_rows.h).  The first Next reads
+  // the whole table for it, with every column it has by then.
+  void MergeRowsOfSameText(std::string column);
+
   // The records the table holds, those marked deleted among them.
   uint32_t record_count() const;
   // Live records given so far.
@@ -81,8 +86,11 @@ class FinishedTable {
   struct Impl;
   explicit FinishedTable(std::unique_ptr<Impl> impl);
   bool ReadCell(std::string_view row, size_t field, Cell* cell);
-  // Next for a table of rows given.
+  // Next for a table of rows held.
   bool NextRow(std::vector<Cell>* cells);
+  // Reads the table into rows held and merges them; false when a record
+  // is damaged.
+  bool ReadAndMerge();
   // The texts of a record read from the table's bytes, into UTF-8.
   void ToUtf8(std::vector<Cell>* cells) const;
   bool Damaged(std::string what);
