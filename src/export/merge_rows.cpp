@@ -1,5 +1,6 @@
 #include "export/merge_rows.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -9,13 +10,20 @@ namespace patdb::exporter {
 
 namespace {
 
-// A real as text: with the decimals of the stored text it came from
-// ("0.50000"), or else the shortest text that reads back as the value.
-std::string RealText(double value, const std::string& like) {
+// The number of digits behind the point of a number's text, or -1.
+int DecimalsOf(const std::string& text) {
+  const size_t point = text.find('.');
+  return point == std::string::npos ? -1 : static_cast<int>(text.size() - point - 1);
+}
+
+// The sum of two reals as text: with as many decimals as the more precise
+// of the two texts has (a stored field's "0.50000" keeps its five), or
+// else the shortest text that reads back as the value.
+std::string RealText(double value, const std::string& one, const std::string& other) {
   char digits[64];
-  const size_t point = like.find('.');
-  if (point != std::string::npos) {
-    std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(like.size() - point - 1), value);
+  const int decimals = std::max(DecimalsOf(one), DecimalsOf(other));
+  if (decimals >= 0) {
+    std::snprintf(digits, sizeof digits, "%.*f", decimals, value);
     return digits;
   }
   for (int precision = 1; precision <= 17; ++precision) {
@@ -34,7 +42,7 @@ void AddInto(Cell* sum, const Cell& cell) {
     sum->text = std::to_string(sum->integer);
   } else if (sum->kind == Cell::Kind::kReal && cell.kind == Cell::Kind::kReal) {
     sum->real += cell.real;
-    sum->text = RealText(sum->real, sum->text);
+    sum->text = RealText(sum->real, sum->text, cell.text);
   }
 }
 

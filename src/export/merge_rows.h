@@ -15,7 +15,7 @@ namespace patdb::exporter {
 // The rows in the order of their key's first row; of each group the texts
 // of the first row and, in every number column, the sum of the values
 // (NULL only where all are NULL).  Reals keep the decimals of their
-// stored text.
+// stored texts.
 std::vector<std::vector<Cell>> MergeRowsOfSameKey(std::vector<std::vector<Cell>> rows, size_t key,
                                                   const std::vector<Column>& columns);
 
