@@ -98,16 +98,18 @@ bool IsDirectory(const std::string& path) {
 bool IsInput(const std::string& path) {
   struct stat target;
   if (::stat(path.c_str(), &target) != 0) return false;
+  std::vector<std::string> inputs = {schema::kRunRecordName, "pages.csv"};
   std::vector<std::string> tables = RunTableNames();
   tables.insert(tables.end(), MoreTableNames().begin(), MoreTableNames().end());
   for (const std::string& table : tables) {
-    for (const char* extension : {".dbf", ".dbt"}) {
-      struct stat input;
-      std::string name = table + extension;
-      if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
-          input.st_ino == target.st_ino) {
-        return true;
-      }
+    inputs.push_back(table + ".dbf");
+    inputs.push_back(table + ".dbt");
+  }
+  for (const std::string& name : inputs) {
+    struct stat input;
+    if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
+        input.st_ino == target.st_ino) {
+      return true;
     }
   }
   return false;
@@ -143,7 +145,8 @@ int Export(const Request& request, std::ostream& errors) {
   const bool sqlite = request.format == "sqlite";
   if (sqlite && (IsDirectory(request.target) || IsInput(request.target))) {
     errors << "patdb export: " << request.target
-           << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
+           << (IsDirectory(request.target) ? " is a directory"
+                                           : " is one of the files the export reads")
            << "; name a new file for the database\n";
     return 1;
   }

@@ -89,9 +89,14 @@ TEST(ExportCommand, RefusesOrFailsWithoutLeavingAFile) {
   Outcome outcome = Export({"sqlite", "ti.dbf"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.errors,
-            "patdb export: ti.dbf is one of the tables to export; name a new file for the "
+            "patdb export: ti.dbf is one of the files the export reads; name a new file for the "
             "database\n");
   EXPECT_EQ(ReadFile("ti.dbf"), ti);
+  // The user's list of the pages is read too.
+  WriteFile("pages.csv", "NR,FILE\r\n");
+  EXPECT_EQ(Export({"sqlite", "pages.csv"}).status, 1);
+  EXPECT_EQ(ReadFile("pages.csv"), "NR,FILE\r\n");
+  std::filesystem::remove("pages.csv");
   EXPECT_EQ(Export({"sqlite", "."}).status, 1);
   // A run that holds the folder.
   int folder = ::open(".", O_RDONLY | O_DIRECTORY);
