@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "parse/more_records.h"
 #include "text/number.h"
 
 namespace patdb::parse {
@@ -94,6 +95,9 @@ struct PageRecords {
   // US documents first (REFNR from 1), then foreign ones (from 1001).
   std::vector<PatentDocumentRecord> patent_documents;
   std::vector<OtherReferenceRecord> other_references;
+  // The rows of the tables only --any-layout writes; absent in the
+  // default reading, which writes no such tables.
+  std::optional<MoreRecords> more;
 
   bool operator==(const PageRecords&) const = default;
 };

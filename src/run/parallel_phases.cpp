@@ -239,7 +239,7 @@ void SafePoint(RunState& state) {
 int64_t OneAfterTheOther(RunState& state, int64_t first) {
   const int64_t pages_found = PageIntake(state, first);
   SafePoint(state);
-  schema::SetUpTables(state.areas, state.files);
+  schema::SetUpTables(state.areas, state.files, state.any_layout);
   SafePoint(state);
   return PageParsing(state, pages_found, 1);
 }
@@ -345,7 +345,7 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
   OnePass pass(state);
   int64_t at = 1;  // the page being committed
   try {
-    schema::SetUpTables(state.areas, state.files);
+    schema::SetUpTables(state.areas, state.files, state.any_layout);
     if (pass.failed()) throw TrialEnded();
     state.areas.DBSELECTAREA(schema::Area::kData);
     const parse::RowLayouts layouts = parse::TakeRowLayouts(state.areas);

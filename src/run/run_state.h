@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 #include "run/progress.h"
 #include "run/trial_operator.h"
@@ -45,6 +46,8 @@ struct RunState {
   table::WorkAreas areas;
   // --any-layout: each page read by the rules of its own layout.
   bool any_layout = false;
+  // When the run started, UTC ("2027-01-02T13:45:00Z"), for its note.
+  std::string started_at;
   // Called between the steps of the run; throws text::QuitRun to stop it.
   std::function<void()> safe_point;
   // Called once the pages are read, when the page copies are written for
