@@ -139,7 +139,8 @@ std::vector<std::vector<std::string>> TableUnder(const PageLines& lines, std::st
 std::vector<parse::RelatedRecord> ReadRelated(const PageLines& lines, Charset charset) {
   std::vector<parse::RelatedRecord> related;
   for (const auto& row : TableUnder(lines, "Related U.S. Patent Documents", charset)) {
-    if (row.size() < 5 || row[1].empty()) continue;
+    // Before 2013 the headings stand in <TD> cells too.
+    if (row.size() < 5 || row[1].empty() || row[1] == "Application Number") continue;
     parse::RelatedRecord record;
     record.relnr = static_cast<int64_t>(related.size() + 1);
     record.relation = row[0];
