@@ -44,7 +44,7 @@ size_t Entity(std::string_view text, size_t at, schema::Charset charset, std::st
     std::string_view name;
     char letter;
   };
-  constexpr Named kNamed[] = {{"&amp;", '&'},  {"&lt;", '<'},   {"&gt;", '>'},
+  constexpr Named kNamed[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
                               {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
   for (const Named& named : kNamed) {
     if (StartsNoCase(text, at, named.name)) {
@@ -184,7 +184,8 @@ std::optional<std::string> WithoutSearchMarks(const parse::PageLines& lines) {
     const std::string_view line = lines.Line(at);
     if (StripMarks(line, stripped)) {
       if (!changed) {
-        for (size_t before = 1; before < at; ++before) text.append(lines.Line(before)).append("\r\n");
+        for (size_t before = 1; before < at; ++before)
+          text.append(lines.Line(before)).append("\r\n");
       }
       changed = true;
       text.append(stripped).append("\r\n");

@@ -46,8 +46,7 @@ std::optional<std::string> Block(const PageLines& lines, std::string_view marker
 
 // The value of a labelled row ("Family ID:", "PCT Filed:"): the cell
 // text behind the label up to the end of its row.
-std::string RowValue(const PageLines& lines, size_t at, std::string_view label,
-                     Charset charset) {
+std::string RowValue(const PageLines& lines, size_t at, std::string_view label, Charset charset) {
   if (lines.IsPastEnd(at)) return "";
   const std::string_view line = lines.Line(at);
   const std::string text =
@@ -62,9 +61,8 @@ std::string RowValue(const PageLines& lines, std::string_view label, Charset cha
 // The paragraphs of a text section under its heading ("Parent Case
 // Text"), up to the rule that closes it, one line each.
 std::string SectionText(const PageLines& lines, std::string_view heading, Charset charset) {
-  const size_t at = lines.Find(heading, [](std::string_view line) {
-    return ContainsNoCase("<CENTER>", line);
-  });
+  const size_t at =
+      lines.Find(heading, [](std::string_view line) { return ContainsNoCase("<CENTER>", line); });
   if (lines.IsPastEnd(at)) return "";
   // The heading is followed by a rule of its own line.
   size_t from = at + 1;
@@ -165,7 +163,8 @@ std::vector<parse::PriorityRecord> ReadPriorities(const PageLines& lines, Charse
     const size_t open = first.find('[');
     const size_t close = first.find(']', open == kNoEnd ? 0 : open);
     record.date = text::TRIM(first.substr(0, open));
-    if (open != kNoEnd && close != kNoEnd) record.country = first.substr(open + 1, close - open - 1);
+    if (open != kNoEnd && close != kNoEnd)
+      record.country = first.substr(open + 1, close - open - 1);
     for (size_t i = 1; i < row.size(); ++i) {
       if (!row[i].empty()) record.applnr = row[i];
     }

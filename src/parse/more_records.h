@@ -42,7 +42,7 @@ struct ApplicantRecord {
 // The page's one row of details; a field the page does not give is empty.
 struct DetailsRecord {
   std::string familyid;
-  std::string kind;                 // "U", "D", "RE", "PP", "H" or the page's kind
+  std::string kind;                    // "U", "D", "RE", "PP", "H" or the page's kind
   std::optional<text::Number> claims;  // absent without a claims section
   std::string pctnr;
   std::string pctfiled;

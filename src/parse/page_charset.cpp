@@ -64,7 +64,8 @@ void CharsetScan::Add(std::string_view piece) {
        piece.find("META") != std::string_view::npos ||
        piece.find("Meta") != std::string_view::npos)) {
     const std::string charset = MetaCharset(piece);
-    if (!charset.empty()) meta_ = charset == "utf-8" || charset == "utf8" ? Meta::kUtf8 : Meta::kOther;
+    if (!charset.empty())
+      meta_ = charset == "utf-8" || charset == "utf8" ? Meta::kUtf8 : Meta::kOther;
   }
   if (invalid_) return;
   for (size_t i = 0; i < piece.size();) {
@@ -83,7 +84,8 @@ void CharsetScan::Add(std::string_view piece) {
 }
 
 schema::Charset CharsetScan::Result() const {
-  if (meta_ != Meta::kNone) return meta_ == Meta::kUtf8 ? schema::Charset::kUtf8 : schema::Charset::kLatin1;
+  if (meta_ != Meta::kNone)
+    return meta_ == Meta::kUtf8 ? schema::Charset::kUtf8 : schema::Charset::kLatin1;
   return high_ && !invalid_ ? schema::Charset::kUtf8 : schema::Charset::kLatin1;
 }
 

@@ -60,8 +60,7 @@ int Run(const patdb::run::RunOptions& options) {
   setup.progress = &progress;
   // What the tables came from before, for the summary to say what the run
   // replaces.
-  const std::string reading_before =
-      patdb::run::FolderReading(*patdb::text::NewPosixFileSystem());
+  const std::string reading_before = patdb::run::FolderReading(*patdb::text::NewPosixFileSystem());
   int status =
       patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
   progress.Clear();

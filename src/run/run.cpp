@@ -64,12 +64,11 @@ void SafePoint(RunState& state) {
 }
 
 // The names a run writes besides the page copies r<k>.txt.
-constexpr const char* kOutputNames[] = {"temp.dbf",   "data.dbf",    "ti.dbf",     "ti.dbt",
-                                        "patref.dbf", "litref.dbf",  "litref.dbt", "inv.dbf",
-                                        "ass.dbf",    "usclass.dbf", "nr.ntx",     "list0.txt",
-                                        "list.txt",   "words.dbf",   "temp2.dbf",  "city2.ntx",
-                                        "temp.txt",   "cit_inv.txt", "word.ntx",
-                                        schema::kRunRecordName};
+constexpr const char* kOutputNames[] = {
+    "temp.dbf",   "data.dbf",   "ti.dbf",      "ti.dbt",    "patref.dbf",
+    "litref.dbf", "litref.dbt", "inv.dbf",     "ass.dbf",   "usclass.dbf",
+    "nr.ntx",     "list0.txt",  "list.txt",    "words.dbf", "temp2.dbf",
+    "city2.ntx",  "temp.txt",   "cit_inv.txt", "word.ntx",  schema::kRunRecordName};
 constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
@@ -249,8 +248,7 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
     report::PlaceStats(state.areas);
     SafePoint(state);
     FinalTidy(state);
-    WriteRunRecord(state.files,
-                   MakeRunRecord(state.fs, state.any_layout, state.started_at, pages));
+    WriteRunRecord(state.files, MakeRunRecord(state.fs, state.any_layout, state.started_at, pages));
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;

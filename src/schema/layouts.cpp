@@ -94,16 +94,15 @@ const Rows& ApplicantRows() {
 
 // Dates as the page writes them, "September 30, 2000" at the longest.
 const Rows& DetailsRows() {
-  static const Rows rows = {C("nr", 10),       C("familyid", 12), C("kind", 2),
-                            N("claims", 4),    C("pctnr", 20),    C("pctfiled", 18),
-                            C("pct371", 18),   C("priorpub", 40), M("govint"),
-                            M("parent")};
+  static const Rows rows = {C("nr", 10),    C("familyid", 12), C("kind", 2),    N("claims", 4),
+                            C("pctnr", 20), C("pctfiled", 18), C("pct371", 18), C("priorpub", 40),
+                            M("govint"),    M("parent")};
   return rows;
 }
 
 const Rows& RelatedRows() {
-  static const Rows rows = {C("nr", 10),     N("relnr", 3),  C("applnr", 10), C("filed", 18),
-                            C("patnr", 25),  C("issued", 18), C("relation", 30)};
+  static const Rows rows = {C("nr", 10),    N("relnr", 3),   C("applnr", 10),  C("filed", 18),
+                            C("patnr", 25), C("issued", 18), C("relation", 30)};
   return rows;
 }
 

@@ -22,18 +22,23 @@ TEST(HtmlText, TagsAndEntitiesGiveWayToText) {
       {"a &lt; b &gt; c &quot;d&quot;", Charset::kLatin1, "a < b > c \"d\""},
       {"G06F 16/95&nbsp(20190101)", Charset::kLatin1, "G06F 16/95 (20190101)"},
       {"x&nbsp;y", Charset::kLatin1, "x y"},
-      {"Parr&#252;ck", Charset::kLatin1, "Parr\xFC" "ck"},
-      {"Parr&#xFC;ck", Charset::kUtf8, "Parr\xC3\xBC" "ck"},
+      {"Parr&#252;ck", Charset::kLatin1,
+       "Parr\xFC"
+       "ck"},
+      {"Parr&#xFC;ck", Charset::kUtf8,
+       "Parr\xC3\xBC"
+       "ck"},
       // latin-1 has no such letter: the entity stays as it stands.
       {"a&#8212;b", Charset::kLatin1, "a&#8212;b"},
-      {"a&#8212;b", Charset::kUtf8, "a\xE2\x80\x94" "b"},
+      {"a&#8212;b", Charset::kUtf8,
+       "a\xE2\x80\x94"
+       "b"},
       // Not tags: a comparison, a lone ampersand.
       {"x < 3 & y", Charset::kLatin1, "x < 3 & y"},
       {"<!-- note -->kept", Charset::kLatin1, "kept"},
   };
   for (const Case& c : cases) EXPECT_EQ(WithoutMarkup(c.html, c.charset), c.text) << c.html;
-  EXPECT_EQ(CellText(" <b>\r\n Coppell\r\n<BR>  Denton </b> ", Charset::kLatin1),
-            "Coppell Denton");
+  EXPECT_EQ(CellText(" <b>\r\n Coppell\r\n<BR>  Denton </b> ", Charset::kLatin1), "Coppell Denton");
 }
 
 TEST(HtmlText, SearchMarksGoAndTheHitStays) {
@@ -51,7 +56,8 @@ TEST(HtmlText, SearchMarksGoAndTheHitStays) {
 }
 
 TEST(MoreFields, ClassesKindsAndClaims) {
-  auto classes = SplitClasses("E21B 43/267&nbsp(20060101); E21B 033/138&nbsp();\n", Charset::kLatin1);
+  auto classes =
+      SplitClasses("E21B 43/267&nbsp(20060101); E21B 033/138&nbsp();\n", Charset::kLatin1);
   ASSERT_EQ(classes.size(), 2u);
   EXPECT_EQ(classes[0].code, "E21B 43/267");
   EXPECT_EQ(classes[0].version, "20060101");
@@ -59,9 +65,9 @@ TEST(MoreFields, ClassesKindsAndClaims) {
   EXPECT_EQ(classes[1].code, "E21B 033/138");
   EXPECT_EQ(classes[1].version, "");
 
-  const std::pair<const char*, const char*> kinds[] = {
-      {"8645300", "U"}, {"D645062", "D"}, {"RE43633", "RE"}, {"PP12345", "PP"},
-      {"H001234", "H"}, {"", ""}};
+  const std::pair<const char*, const char*> kinds[] = {{"8645300", "U"},  {"D645062", "D"},
+                                                       {"RE43633", "RE"}, {"PP12345", "PP"},
+                                                       {"H001234", "H"},  {"", ""}};
   for (const auto& [number, kind] : kinds) EXPECT_EQ(KindOfNumber(number), kind) << number;
 
   EXPECT_EQ(CountClaims(" <BR><BR>We claim: <BR><BR> 1.  A. <BR><BR> 2.  B."), 2);

@@ -71,7 +71,8 @@ TEST(AnyLayoutOption, WritesTheMoreTablesAndNamesItsReading) {
   ASSERT_NE(any, "");
   ASSERT_NE(fixed, "");
   EXPECT_EQ(any.find("# problem"), std::string::npos) << any;
-  for (const char* table : {"cpcclass", "intclass", "applicant", "details", "related", "priority"}) {
+  for (const char* table :
+       {"cpcclass", "intclass", "applicant", "details", "related", "priority"}) {
     const std::string heading = std::string("=== ") + table + ".dbf\n";
     EXPECT_NE(any.find(heading), std::string::npos) << table;
     EXPECT_EQ(fixed.find(heading), std::string::npos) << table;

@@ -16,8 +16,12 @@ TEST(PageCharset, TheMetaTagElseTheBytesDecide) {
     std::string page;
     Charset charset;
   };
-  const std::string umlaut = "Parr\xC3\xBC" "ck";  // UTF-8
-  const std::string latin = "Parr\xFC" "ck";        // latin-1
+  const std::string umlaut =
+      "Parr\xC3\xBC"
+      "ck";  // UTF-8
+  const std::string latin =
+      "Parr\xFC"
+      "ck";  // latin-1
   const Case cases[] = {
       {"pure ASCII", "<HTML>Parruck</HTML>", Charset::kLatin1},
       {"valid UTF-8", "<HTML>\n" + umlaut + "\n</HTML>", Charset::kUtf8},

@@ -92,8 +92,10 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        nullptr,
        "patdb: read 2 pages: r1.htm, r2.htm\npatdb: wrote r1.txt, r2.txt, " + kWrote},
       {"pages in UTF-8",
-       {{"r1.htm", Page("7300001") + "Parr\xC3\xBC" "ck\n"},
-        {"r2.htm", Page("7300002") + "Parr\xFC" "ck\n"},
+       {{"r1.htm", Page("7300001") + "Parr\xC3\xBC"
+                                     "ck\n"},
+        {"r2.htm", Page("7300002") + "Parr\xFC"
+                                     "ck\n"},
         {"r3.htm", "<meta charset=\"utf-8\">" + Page("7300003")}},
        nullptr,
        "patdb: read 3 pages: r1.htm ... r3.htm\n"

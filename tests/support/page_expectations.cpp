@@ -110,8 +110,8 @@ std::optional<std::string> MoreValue(const parse::PageRecords& r, const std::str
   const parse::MoreRecords& m = *r.more;
   const parse::DetailsRecord& d = m.details;
   const std::map<std::string, const std::string*> details = {
-      {"FAMILYID", &d.familyid}, {"KIND", &d.kind},         {"PCTNR", &d.pctnr},
-      {"PCTFILED", &d.pctfiled}, {"PCT371", &d.pct371},     {"PRIORPUB", &d.priorpub},
+      {"FAMILYID", &d.familyid}, {"KIND", &d.kind},     {"PCTNR", &d.pctnr},
+      {"PCTFILED", &d.pctfiled}, {"PCT371", &d.pct371}, {"PRIORPUB", &d.priorpub},
       {"GOVINT", &d.govint},     {"PARENT", &d.parent}};
   if (auto found = details.find(field); found != details.end()) return *found->second;
   if (field == "CLAIMS") return d.claims ? Number(*d.claims) : "";
