@@ -37,26 +37,9 @@ void AppendUtf8(uint32_t code, std::string& out) {
   }
 }
 
-// The entity at text[at] ('&'): appends its letter and returns its length,
-// or 0 when it is none this reading writes out.
-size_t Entity(std::string_view text, size_t at, schema::Charset charset, std::string& out) {
-  struct Named {
-    std::string_view name;
-    char letter;
-  };
-  constexpr Named kNamed[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
-                              {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
-  for (const Named& named : kNamed) {
-    if (StartsNoCase(text, at, named.name)) {
-      out += named.letter;
-      return named.name.size();
-    }
-  }
-  // The site writes its no-break blank without the semicolon.
-  if (StartsNoCase(text, at, "&nbsp")) {
-    out += ' ';
-    return 5;
-  }
+// The numeric entity at text[at] ("&#252;", "&#xFC;"): appends its letter
+// in the page's character set and returns its length, or 0.
+size_t NumericEntity(std::string_view text, size_t at, schema::Charset charset, std::string& out) {
   if (at + 2 >= text.size() || text[at + 1] != '#') return 0;
   size_t p = at + 2;
   const bool hex = text[p] == 'x' || text[p] == 'X';
@@ -81,6 +64,29 @@ size_t Entity(std::string_view text, size_t at, schema::Charset charset, std::st
     return 0;
   }
   return p + 1 - at;
+}
+
+// The entity at text[at] ('&'): appends its letter and returns its length,
+// or 0 when it is none this reading writes out.
+size_t Entity(std::string_view text, size_t at, schema::Charset charset, std::string& out) {
+  struct Named {
+    std::string_view name;
+    char letter;
+  };
+  constexpr Named kNamed[] = {{"&amp;", '&'},  {"&lt;", '<'},    {"&gt;", '>'},
+                              {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
+  for (const Named& named : kNamed) {
+    if (StartsNoCase(text, at, named.name)) {
+      out += named.letter;
+      return named.name.size();
+    }
+  }
+  // The site writes its no-break blank without the semicolon.
+  if (StartsNoCase(text, at, "&nbsp")) {
+    out += ' ';
+    return 5;
+  }
+  return NumericEntity(text, at, charset, out);
 }
 
 // The length of the tag at text[at] ('<'), or 0 when none starts there.

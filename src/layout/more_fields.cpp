@@ -220,25 +220,6 @@ void ReadPct(const PageLines& lines, Charset charset, parse::DetailsRecord& deta
 
 }  // namespace
 
-std::vector<parse::ClassEntry> SplitClasses(std::string_view cell, Charset charset);
-
-namespace {
-
-// The classes in the cell that follows the label's cell, on the label's
-// line or the next, up to the end of the row.
-std::vector<parse::ClassEntry> ReadClasses(const PageLines& lines, std::string_view label,
-                                           Charset charset) {
-  std::optional<std::string> row = Block(lines, label, "</TR>");
-  if (!row) return {};
-  const int64_t cell = AtNoCase("<TD", *row);
-  if (cell == 0) return {};
-  const size_t open = row->find('>', static_cast<size_t>(cell - 1));
-  if (open == kNoEnd) return {};
-  return SplitClasses(std::string_view(*row).substr(open + 1), charset);
-}
-
-}  // namespace
-
 std::vector<parse::ClassEntry> SplitClasses(std::string_view cell, Charset charset) {
   std::vector<parse::ClassEntry> classes;
   const std::string plain = CellText(cell, charset);
@@ -260,6 +241,23 @@ std::vector<parse::ClassEntry> SplitClasses(std::string_view cell, Charset chars
   }
   return classes;
 }
+
+namespace {
+
+// The classes in the cell that follows the label's cell, on the label's
+// line or the next, up to the end of the row.
+std::vector<parse::ClassEntry> ReadClasses(const PageLines& lines, std::string_view label,
+                                           Charset charset) {
+  std::optional<std::string> row = Block(lines, label, "</TR>");
+  if (!row) return {};
+  const int64_t cell = AtNoCase("<TD", *row);
+  if (cell == 0) return {};
+  const size_t open = row->find('>', static_cast<size_t>(cell - 1));
+  if (open == kNoEnd) return {};
+  return SplitClasses(std::string_view(*row).substr(open + 1), charset);
+}
+
+}  // namespace
 
 std::string KindOfNumber(std::string_view patnr) {
   for (std::string_view kind : {"RE", "PP", "D", "H", "T"}) {
