@@ -121,10 +121,24 @@ size_t HitLength(std::string_view text, size_t at, size_t* hit_begin, size_t* hi
   return close + 8 - at;
 }
 
-// The line without the marks; false when it has none.
+// The line without the marks; false when it holds no hit.  Anchors and
+// empty marks alone, as every page saved from a search bears by its
+// number, leave the line as it is: no reading is misled by them, and the
+// page need not be made anew for them.
+bool HoldsHit(std::string_view line) {
+  for (size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+    size_t hit_begin = 0;
+    size_t hit_size = 0;
+    if (HitLength(line, at, &hit_begin, &hit_size) > 0 && hit_size > 0) return true;
+  }
+  return false;
+}
+
 bool StripMarks(std::string_view line, std::string& out) {
-  bool changed = false;
+  if (!HoldsHit(line)) return false;
+  bool hit = false;
   size_t copied = 0;
+  out.clear();
   for (size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at)) {
     size_t hit_begin = 0;
     size_t hit_size = 0;
@@ -134,15 +148,14 @@ bool StripMarks(std::string_view line, std::string& out) {
       ++at;
       continue;
     }
-    if (!changed) out.clear();
-    changed = true;
+    hit = hit || hit_size > 0;
     out.append(line.substr(copied, at - copied));
     if (hit_size > 0) out.append(line.substr(hit_begin, hit_size));
     at += length;
     copied = at;
   }
-  if (changed) out.append(line.substr(copied));
-  return changed;
+  out.append(line.substr(copied));
+  return hit;
 }
 
 }  // namespace

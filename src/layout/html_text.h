@@ -27,8 +27,8 @@ std::string CellText(std::string_view html, schema::Charset charset);
 
 // The page's text without the search system's marks: the anchors
 // <A Name=h1 HREF=#h0></A> and <A HREF=#h2></A> that link the hits, and
-// <B><I>...</I></B> around a hit (its text kept).  Nothing when the page
-// has no such marks.
+// <B><I>...</I></B> around a hit (its text kept), on every line that
+// holds a hit.  Nothing when the page has no hit.
 std::optional<std::string> WithoutSearchMarks(const parse::PageLines& lines);
 
 // The rows of an HTML table up to its </TABLE>, each the raw HTML of its

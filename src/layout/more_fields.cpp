@@ -35,10 +35,29 @@ std::string GatherTo(const PageLines& lines, size_t from, std::string_view first
   return text;
 }
 
-// The text behind the first line that holds marker, up to end_tag.
+// The lines a block is looked for in: [from, to).  The blocks of the
+// page's head (classes, applicants, PCT, related documents) stand above
+// the references, and the texts of government interest and parent case
+// above the claims, so that their search need not go through the long
+// description of every page that lacks them.
+struct Region {
+  size_t from = 1;
+  size_t to = 0;
+};
+
+// The first line in the region holding marker; past the end when none does.
+size_t FindIn(const PageLines& lines, std::string_view marker, Region region) {
+  for (size_t at = region.from; at < region.to && !lines.IsPastEnd(at); ++at) {
+    if (lines.Line(at).find(marker) != std::string_view::npos) return at;
+  }
+  return lines.past_end();
+}
+
+// The text behind the first line in the region that holds marker, up to
+// end_tag.
 std::optional<std::string> Block(const PageLines& lines, std::string_view marker,
-                                 std::string_view end_tag) {
-  const size_t at = lines.Find(marker);
+                                 std::string_view end_tag, Region region) {
+  const size_t at = FindIn(lines, marker, region);
   if (lines.IsPastEnd(at)) return std::nullopt;
   const std::string_view line = lines.Line(at);
   return GatherTo(lines, at, line.substr(line.find(marker) + marker.size()), end_tag);
@@ -54,15 +73,19 @@ std::string RowValue(const PageLines& lines, size_t at, std::string_view label, 
   return CellText(text, charset);
 }
 
-std::string RowValue(const PageLines& lines, std::string_view label, Charset charset) {
-  return RowValue(lines, lines.Find(label), label, charset);
+std::string RowValue(const PageLines& lines, std::string_view label, Charset charset,
+                     Region region) {
+  return RowValue(lines, FindIn(lines, label, region), label, charset);
 }
 
 // The paragraphs of a text section under its heading ("Parent Case
 // Text"), up to the rule that closes it, one line each.
-std::string SectionText(const PageLines& lines, std::string_view heading, Charset charset) {
-  const size_t at =
-      lines.Find(heading, [](std::string_view line) { return ContainsNoCase("<CENTER>", line); });
+std::string SectionText(const PageLines& lines, std::string_view heading, Charset charset,
+                        Region region) {
+  size_t at = FindIn(lines, heading, region);
+  while (!lines.IsPastEnd(at) && !ContainsNoCase("<CENTER>", lines.Line(at))) {
+    at = FindIn(lines, heading, {at + 1, region.to});
+  }
   if (lines.IsPastEnd(at)) return "";
   // The heading is followed by a rule of its own line.
   size_t from = at + 1;
@@ -95,9 +118,10 @@ std::vector<std::string> CellValues(std::string_view cell, Charset charset) {
   }
 }
 
-std::vector<parse::ApplicantRecord> ReadApplicants(const PageLines& lines, Charset charset) {
+std::vector<parse::ApplicantRecord> ReadApplicants(const PageLines& lines, Charset charset,
+                                                   Region head) {
   std::vector<parse::ApplicantRecord> applicants;
-  std::optional<std::string> html = Block(lines, "Applicant:", "</TABLE>");
+  std::optional<std::string> html = Block(lines, "Applicant:", "</TABLE>", head);
   if (!html) return applicants;
   for (const auto& row : TableCells(*html)) {
     if (row.empty()) continue;
@@ -122,9 +146,9 @@ std::vector<parse::ApplicantRecord> ReadApplicants(const PageLines& lines, Chars
 
 // The cells of a table under a heading, as text.
 std::vector<std::vector<std::string>> TableUnder(const PageLines& lines, std::string_view heading,
-                                                 Charset charset) {
+                                                 Charset charset, Region head) {
   std::vector<std::vector<std::string>> rows;
-  std::optional<std::string> html = Block(lines, heading, "</TABLE>");
+  std::optional<std::string> html = Block(lines, heading, "</TABLE>", head);
   if (!html) return rows;
   for (const auto& cells : TableCells(*html)) {
     std::vector<std::string> row;
@@ -134,9 +158,10 @@ std::vector<std::vector<std::string>> TableUnder(const PageLines& lines, std::st
   return rows;
 }
 
-std::vector<parse::RelatedRecord> ReadRelated(const PageLines& lines, Charset charset) {
+std::vector<parse::RelatedRecord> ReadRelated(const PageLines& lines, Charset charset,
+                                              Region head) {
   std::vector<parse::RelatedRecord> related;
-  for (const auto& row : TableUnder(lines, "Related U.S. Patent Documents", charset)) {
+  for (const auto& row : TableUnder(lines, "Related U.S. Patent Documents", charset, head)) {
     // Before 2013 the headings stand in <TD> cells too.
     if (row.size() < 5 || row[1].empty() || row[1] == "Application Number") continue;
     parse::RelatedRecord record;
@@ -152,9 +177,10 @@ std::vector<parse::RelatedRecord> ReadRelated(const PageLines& lines, Charset ch
   return related;
 }
 
-std::vector<parse::PriorityRecord> ReadPriorities(const PageLines& lines, Charset charset) {
+std::vector<parse::PriorityRecord> ReadPriorities(const PageLines& lines, Charset charset,
+                                                  Region head) {
   std::vector<parse::PriorityRecord> priorities;
-  for (const auto& row : TableUnder(lines, "Foreign Application Priority Data", charset)) {
+  for (const auto& row : TableUnder(lines, "Foreign Application Priority Data", charset, head)) {
     if (row.empty() || row[0].empty()) continue;
     parse::PriorityRecord record;
     record.prinr = static_cast<int64_t>(priorities.size() + 1);
@@ -174,8 +200,8 @@ std::vector<parse::PriorityRecord> ReadPriorities(const PageLines& lines, Charse
 }
 
 // "US 20090199676 A1; Aug 13, 2009", the first row of the table.
-std::string ReadPriorPublication(const PageLines& lines, Charset charset) {
-  for (const auto& row : TableUnder(lines, "Prior Publication Data", charset)) {
+std::string ReadPriorPublication(const PageLines& lines, Charset charset, Region head) {
+  for (const auto& row : TableUnder(lines, "Prior Publication Data", charset, head)) {
     if (row.size() < 3 || row[1].empty()) continue;
     return row[2].empty() ? row[1] : row[1] + "; " + row[2];
   }
@@ -184,8 +210,7 @@ std::string ReadPriorPublication(const PageLines& lines, Charset charset) {
 
 // The section of the claims: from behind its heading to the rule that
 // ends it.
-std::optional<std::string> ClaimsSection(const PageLines& lines) {
-  const size_t at = lines.Find(">Claims<");
+std::optional<std::string> ClaimsSection(const PageLines& lines, size_t at) {
   if (lines.IsPastEnd(at)) return std::nullopt;
   const std::string_view line = lines.Line(at);
   std::string_view rest = line.substr(line.find(">Claims<") + 8);
@@ -195,27 +220,32 @@ std::optional<std::string> ClaimsSection(const PageLines& lines) {
   return GatherTo(lines, at, rest, "<HR");
 }
 
-std::optional<int64_t> ReadClaims(const PageLines& lines) {
-  std::optional<std::string> section = ClaimsSection(lines);
+std::optional<int64_t> ReadClaims(const PageLines& lines, size_t at) {
+  std::optional<std::string> section = ClaimsSection(lines, at);
   if (!section) return std::nullopt;
   return CountClaims(*section);
 }
 
-void ReadPct(const PageLines& lines, Charset charset, parse::DetailsRecord& details) {
-  if (lines.IsPastEnd(lines.Find("PCT Filed:"))) return;
-  details.pctfiled = RowValue(lines, "PCT Filed:", charset);
+void ReadPct(const PageLines& lines, Charset charset, Region head, parse::DetailsRecord& details) {
+  const size_t filed = FindIn(lines, "PCT Filed:", head);
+  if (lines.IsPastEnd(filed)) return;
+  details.pctfiled = RowValue(lines, filed, "PCT Filed:", charset);
   for (std::string_view label : {"PCT No.:", "PCT NO:", "PCT No:"}) {
-    const size_t at = lines.Find(label);
+    const size_t at = FindIn(lines, label, head);
     if (!lines.IsPastEnd(at)) {
       details.pctnr = RowValue(lines, at, label, charset);
       break;
     }
   }
   // "371(c)(1),(2),(4) Date:" or "371 Date:"
-  const size_t at = lines.Find("371", [](std::string_view line) {
-    return line.find("Date:") != std::string_view::npos && ContainsNoCase("<T", line);
-  });
-  if (!lines.IsPastEnd(at)) details.pct371 = RowValue(lines, at, "Date:", charset);
+  for (size_t at = FindIn(lines, "371", {filed, head.to}); !lines.IsPastEnd(at);
+       at = FindIn(lines, "371", {at + 1, head.to})) {
+    const std::string_view line = lines.Line(at);
+    if (line.find("Date:") != std::string_view::npos && ContainsNoCase("<T", line)) {
+      details.pct371 = RowValue(lines, at, "Date:", charset);
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -247,8 +277,8 @@ namespace {
 // The classes in the cell that follows the label's cell, on the label's
 // line or the next, up to the end of the row.
 std::vector<parse::ClassEntry> ReadClasses(const PageLines& lines, std::string_view label,
-                                           Charset charset) {
-  std::optional<std::string> row = Block(lines, label, "</TR>");
+                                           Charset charset, Region head) {
+  std::optional<std::string> row = Block(lines, label, "</TR>", head);
   if (!row) return {};
   const int64_t cell = AtNoCase("<TD", *row);
   if (cell == 0) return {};
@@ -300,7 +330,8 @@ int64_t CountClaims(std::string_view section) {
 std::vector<parse::OtherReferenceRecord> ReadOtherReferences(const PageLines& lines,
                                                              Charset charset) {
   std::vector<parse::OtherReferenceRecord> references;
-  std::optional<std::string> cell = Block(lines, "Other References", "</TD>");
+  std::optional<std::string> cell =
+      Block(lines, "Other References", "</TD>", {1, lines.past_end()});
   if (!cell) return references;
   std::string_view rest = *cell;
   // The heading's markup stands before the first reference's "<BR>".
@@ -331,20 +362,29 @@ std::vector<parse::OtherReferenceRecord> ReadOtherReferences(const PageLines& li
 }
 
 parse::MoreRecords ReadMore(const PageLines& lines, std::string_view patnr, Charset charset) {
+  // The head ends a little below the US classes, where the CPC and
+  // international classes follow them; the claims come last but for the
+  // description.
+  const Region page{1, lines.past_end()};
+  const size_t us_classes = lines.Find("Current U.S. Class:");
+  const Region head{1, lines.IsPastEnd(us_classes) ? lines.past_end() : us_classes + 16};
+  const size_t claims = lines.Find(">Claims<");
+  const Region texts =
+      !lines.IsPastEnd(claims) && claims > head.to ? Region{head.to, claims} : page;
   parse::MoreRecords more;
-  more.cpc_classes = ReadClasses(lines, "Current CPC Class:", charset);
-  more.int_classes = ReadClasses(lines, "International Class:", charset);
-  more.applicants = ReadApplicants(lines, charset);
+  more.cpc_classes = ReadClasses(lines, "Current CPC Class:", charset, head);
+  more.int_classes = ReadClasses(lines, "International Class:", charset, head);
+  more.applicants = ReadApplicants(lines, charset, head);
   parse::DetailsRecord& details = more.details;
-  details.familyid = RowValue(lines, "Family ID:", charset);
+  details.familyid = RowValue(lines, "Family ID:", charset, head);
   details.kind = KindOfNumber(patnr);
-  details.claims = ReadClaims(lines);
-  ReadPct(lines, charset, details);
-  details.priorpub = ReadPriorPublication(lines, charset);
-  details.govint = SectionText(lines, "Government Interests", charset);
-  details.parent = SectionText(lines, "Parent Case Text", charset);
-  more.related = ReadRelated(lines, charset);
-  more.priorities = ReadPriorities(lines, charset);
+  details.claims = ReadClaims(lines, claims);
+  ReadPct(lines, charset, head, details);
+  details.priorpub = ReadPriorPublication(lines, charset, head);
+  details.govint = SectionText(lines, "Government Interests", charset, texts);
+  details.parent = SectionText(lines, "Parent Case Text", charset, texts);
+  more.related = ReadRelated(lines, charset, head);
+  more.priorities = ReadPriorities(lines, charset, head);
   return more;
 }
 

@@ -1,5 +1,6 @@
 #include "parse/page_charset.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -56,23 +57,42 @@ std::string MetaCharset(std::string_view piece) {
   return "";
 }
 
+// Where the first byte above 127 stands from `from` on, or the size:
+// eight bytes at a time, since pages are mostly ASCII.
+size_t NextHighByte(std::string_view piece, size_t from) {
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  size_t i = from;
+  for (; i + 8 <= piece.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, piece.data() + i, 8);
+    if ((word & kHigh) != 0) break;
+  }
+  while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
+  return i;
+}
+
+// Whether a "<m" or "<M" stands in the piece: a tag that may be <meta>.
+bool MayHoldMeta(std::string_view piece) {
+  for (size_t at = piece.find('<'); at != std::string_view::npos; at = piece.find('<', at + 1)) {
+    if (at + 1 < piece.size() && (piece[at + 1] == 'm' || piece[at + 1] == 'M')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void CharsetScan::Add(std::string_view piece) {
-  if (meta_ == Meta::kNone && piece.find('<') != std::string_view::npos &&
-      (piece.find("meta") != std::string_view::npos ||
-       piece.find("META") != std::string_view::npos ||
-       piece.find("Meta") != std::string_view::npos)) {
+  // A <meta> tag stands in the page's head, at its top.
+  constexpr size_t kHead = 16 * 1024;
+  if (meta_ == Meta::kNone && seen_ < kHead && MayHoldMeta(piece)) {
     const std::string charset = MetaCharset(piece);
-    if (!charset.empty())
+    if (!charset.empty()) {
       meta_ = charset == "utf-8" || charset == "utf8" ? Meta::kUtf8 : Meta::kOther;
-  }
-  if (invalid_) return;
-  for (size_t i = 0; i < piece.size();) {
-    if (static_cast<unsigned char>(piece[i]) < 0x80) {
-      ++i;
-      continue;
     }
+  }
+  seen_ += piece.size();
+  if (invalid_) return;
+  for (size_t i = NextHighByte(piece, 0); i < piece.size(); i = NextHighByte(piece, i)) {
     high_ = true;
     const size_t length = SequenceLength(piece.substr(i));
     if (length == 0) {

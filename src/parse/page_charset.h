@@ -7,6 +7,7 @@
 // page included, is latin-1.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "schema/run_record.h"
@@ -25,6 +26,7 @@ class CharsetScan {
   Meta meta_ = Meta::kNone;
   bool high_ = false;     // a byte above 127 was seen
   bool invalid_ = false;  // a byte sequence that is not UTF-8 was seen
+  size_t seen_ = 0;       // bytes fed so far
 };
 
 schema::Charset PageCharset(std::string_view page);
