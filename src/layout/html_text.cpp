@@ -216,6 +216,13 @@ std::optional<std::string> WithoutSearchMarks(const parse::PageLines& lines) {
   return text;
 }
 
+int64_t AtTag(std::string_view tag, std::string_view text) {
+  for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+    if (StartsNoCase(text, at, tag)) return static_cast<int64_t>(at) + 1;
+  }
+  return 0;
+}
+
 std::vector<std::vector<std::string>> TableCells(std::string_view html) {
   std::vector<std::vector<std::string>> rows;
   // Every "<TR" opens a row and every "<TD" a cell of the last row.

@@ -4,6 +4,7 @@
 // make plain text of what they cut.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ std::string CellText(std::string_view html, schema::Charset charset);
 // <B><I>...</I></B> around a hit (its text kept), on every line that
 // holds a hit.  Nothing when the page has no hit.
 std::optional<std::string> WithoutSearchMarks(const parse::PageLines& lines);
+
+// Where a tag ("<BR>", "</TD>": it begins with "<") first stands in text,
+// letter case ignored: a position from 1, 0 for none, as AtNoCase.
+int64_t AtTag(std::string_view tag, std::string_view text);
 
 // The rows of an HTML table up to its </TABLE>, each the raw HTML of its
 // cells: the text behind each <TD ...> up to its </TD> or the next cell,

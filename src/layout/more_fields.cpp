@@ -25,7 +25,7 @@ std::string GatherTo(const PageLines& lines, size_t from, std::string_view first
   std::string text;
   std::string_view line = first;
   for (size_t at = from; !lines.IsPastEnd(at); line = lines.Line(++at)) {
-    const int64_t end = AtNoCase(end_tag, line);
+    const int64_t end = AtTag(end_tag, line);
     if (end > 0) {
       text.append(line.substr(0, static_cast<size_t>(end - 1)));
       break;
@@ -94,7 +94,7 @@ std::string SectionText(const PageLines& lines, std::string_view heading, Charse
   std::string out;
   std::string_view rest = text;
   while (!rest.empty()) {
-    const int64_t br = AtNoCase("<BR>", rest);
+    const int64_t br = AtTag("<BR>", rest);
     const size_t end = br > 0 ? static_cast<size_t>(br - 1) : rest.size();
     const std::string paragraph = CellText(rest.substr(0, end), charset);
     if (!paragraph.empty()) out += (out.empty() ? "" : "\r\n") + paragraph;
@@ -106,11 +106,11 @@ std::string SectionText(const PageLines& lines, std::string_view heading, Charse
 // The values of one applicant cell, one for each "<BR>" in it.
 std::vector<std::string> CellValues(std::string_view cell, Charset charset) {
   std::vector<std::string> values;
-  int64_t br = AtNoCase("<BR>", cell);
+  int64_t br = AtTag("<BR>", cell);
   if (br == 0) return values;
   std::string_view rest = cell.substr(static_cast<size_t>(br - 1) + 4);
   for (;;) {
-    br = AtNoCase("<BR>", rest);
+    br = AtTag("<BR>", rest);
     const size_t end = br > 0 ? static_cast<size_t>(br - 1) : rest.size();
     values.push_back(CellText(rest.substr(0, end), charset));
     if (br == 0) return values;
@@ -215,7 +215,7 @@ std::optional<std::string> ClaimsSection(const PageLines& lines, size_t at) {
   const std::string_view line = lines.Line(at);
   std::string_view rest = line.substr(line.find(">Claims<") + 8);
   // The heading's own rule stands on its line.
-  const int64_t rule = AtNoCase("<HR>", rest);
+  const int64_t rule = AtTag("<HR>", rest);
   if (rule > 0) rest.remove_prefix(static_cast<size_t>(rule - 1) + 4);
   return GatherTo(lines, at, rest, "<HR");
 }
@@ -280,7 +280,7 @@ std::vector<parse::ClassEntry> ReadClasses(const PageLines& lines, std::string_v
                                            Charset charset, Region head) {
   std::optional<std::string> row = Block(lines, label, "</TR>", head);
   if (!row) return {};
-  const int64_t cell = AtNoCase("<TD", *row);
+  const int64_t cell = AtTag("<TD", *row);
   if (cell == 0) return {};
   const size_t open = row->find('>', static_cast<size_t>(cell - 1));
   if (open == kNoEnd) return {};
@@ -300,7 +300,7 @@ int64_t CountClaims(std::string_view section) {
   int64_t highest = 0;
   bool text = false;
   for (std::string_view rest = section; !rest.empty();) {
-    const int64_t br = AtNoCase("<BR>", rest);
+    const int64_t br = AtTag("<BR>", rest);
     const size_t end = br > 0 ? static_cast<size_t>(br - 1) : rest.size();
     std::string_view paragraph = rest.substr(0, end);
     rest.remove_prefix(br > 0 ? end + 4 : rest.size());
@@ -335,11 +335,11 @@ std::vector<parse::OtherReferenceRecord> ReadOtherReferences(const PageLines& li
   if (!cell) return references;
   std::string_view rest = *cell;
   // The heading's markup stands before the first reference's "<BR>".
-  int64_t br = AtNoCase("<BR>", rest);
+  int64_t br = AtTag("<BR>", rest);
   if (br == 0) return references;
   rest.remove_prefix(static_cast<size_t>(br - 1) + 4);
   for (;;) {
-    br = AtNoCase("<BR>", rest);
+    br = AtTag("<BR>", rest);
     const size_t end = br > 0 ? static_cast<size_t>(br - 1) : rest.size();
     std::string reference = CellText(rest.substr(0, end), charset);
     // The "." that opens the next reference's line closes this one's text.

@@ -58,14 +58,17 @@ std::string MetaCharset(std::string_view piece) {
 }
 
 // Where the first byte above 127 stands from `from` on, or the size:
-// eight bytes at a time, since pages are mostly ASCII.
+// 64 bytes at a time, since pages are mostly ASCII.
 size_t NextHighByte(std::string_view piece, size_t from) {
   constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr size_t kBlock = 64;
   size_t i = from;
-  for (; i + 8 <= piece.size(); i += 8) {
-    uint64_t word = 0;
-    std::memcpy(&word, piece.data() + i, 8);
-    if ((word & kHigh) != 0) break;
+  for (; i + kBlock <= piece.size(); i += kBlock) {
+    uint64_t words[kBlock / 8];
+    std::memcpy(words, piece.data() + i, kBlock);
+    uint64_t any = 0;
+    for (uint64_t word : words) any |= word;
+    if ((any & kHigh) != 0) break;
   }
   while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
   return i;
