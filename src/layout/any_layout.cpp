@@ -91,10 +91,8 @@ parse::PageRecords ReadUnmarked(const parse::PageLines& lines, std::string_view 
   return ReadInServerForm(lines, page_key, charset);
 }
 
-}  // namespace
-
-parse::PageRecords ReadAnyLayout(const parse::PageLines& lines, std::string_view page_key) {
-  const Charset charset = CharsetOf(lines);
+parse::PageRecords ReadWithCharset(const parse::PageLines& lines, std::string_view page_key,
+                                   Charset charset) {
   parse::PageRecords records;
   if (std::optional<std::string> text = WithoutCommonIndent(lines)) {
     records = ReadUnmarked(parse::PageLines(std::move(*text)), page_key, charset);
@@ -105,8 +103,18 @@ parse::PageRecords ReadAnyLayout(const parse::PageLines& lines, std::string_view
   return records;
 }
 
+}  // namespace
+
+parse::PageRecords ReadAnyLayout(const parse::PageLines& lines, std::string_view page_key) {
+  return ReadWithCharset(lines, page_key, CharsetOf(lines));
+}
+
 parse::PageRecords ReadAnyLayout(std::string page_text, std::string_view page_key) {
-  return ReadAnyLayout(parse::PageLines(std::move(page_text)), page_key);
+  const Charset charset = parse::PageCharset(page_text);
+  parse::PageRecords records =
+      ReadWithCharset(parse::PageLines(std::move(page_text)), page_key, charset);
+  records.charset = charset;
+  return records;
 }
 
 }  // namespace patdb::layout

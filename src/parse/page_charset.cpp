@@ -70,6 +70,11 @@ size_t NextHighByte(std::string_view piece, size_t from) {
     for (uint64_t word : words) any |= word;
     if ((any & kHigh) != 0) break;
   }
+  for (; i + 8 <= piece.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, piece.data() + i, 8);
+    if ((word & kHigh) != 0) break;
+  }
   while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
   return i;
 }
@@ -87,8 +92,9 @@ bool MayHoldMeta(std::string_view piece) {
 void CharsetScan::Add(std::string_view piece) {
   // A <meta> tag stands in the page's head, at its top.
   constexpr size_t kHead = 16 * 1024;
-  if (meta_ == Meta::kNone && seen_ < kHead && MayHoldMeta(piece)) {
-    const std::string charset = MetaCharset(piece);
+  const std::string_view head = piece.substr(0, seen_ < kHead ? kHead - seen_ : 0);
+  if (meta_ == Meta::kNone && !head.empty() && MayHoldMeta(head)) {
+    const std::string charset = MetaCharset(head);
     if (!charset.empty()) {
       meta_ = charset == "utf-8" || charset == "utf8" ? Meta::kUtf8 : Meta::kOther;
     }
@@ -114,12 +120,7 @@ schema::Charset CharsetScan::Result() const {
 
 schema::Charset PageCharset(std::string_view page) {
   CharsetScan scan;
-  while (!page.empty()) {
-    const size_t end = page.find('\n');
-    const size_t take = end == std::string_view::npos ? page.size() : end + 1;
-    scan.Add(page.substr(0, take));
-    page.remove_prefix(take);
-  }
+  scan.Add(page);
   return scan.Result();
 }
 

@@ -14,8 +14,8 @@
 
 namespace patdb::parse {
 
-// Fed with the page in pieces that end at line ends (a UTF-8 sequence
-// never spans a line end), in page order.
+// Fed with the page whole or in pieces that end at line ends (a UTF-8
+// sequence never spans a line end), in page order.
 class CharsetScan {
  public:
   void Add(std::string_view piece);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "parse/more_records.h"
+#include "schema/run_record.h"
 #include "text/number.h"
 
 namespace patdb::parse {
@@ -98,6 +99,9 @@ struct PageRecords {
   // The rows of the tables only --any-layout writes; absent in the
   // default reading, which writes no such tables.
   std::optional<MoreRecords> more;
+  // The character set the page is written in (parse/page_charset.h), for
+  // the run's note; the tables keep the page's bytes whatever it is.
+  schema::Charset charset = schema::Charset::kLatin1;
 
   bool operator==(const PageRecords&) const = default;
 };

@@ -248,7 +248,8 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
     report::PlaceStats(state.areas);
     SafePoint(state);
     FinalTidy(state);
-    WriteRunRecord(state.files, MakeRunRecord(state.fs, state.any_layout, state.started_at, pages));
+    WriteRunRecord(state.files,
+                   MakeRunRecord(state.any_layout, state.started_at, pages, state.charsets));
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;

@@ -2,29 +2,18 @@
 
 #include <chrono>
 #include <ctime>
-#include <memory>
-
-#include "parse/page_charset.h"
-#include "parse/page_text.h"
 
 namespace patdb::run {
 
-schema::RunRecord MakeRunRecord(text::FileSystem& fs, bool any_layout, const std::string& time,
-                                int64_t pages) {
+schema::RunRecord MakeRunRecord(bool any_layout, const std::string& time, int64_t pages,
+                                const std::map<int64_t, schema::Charset>& charsets) {
   schema::RunRecord record;
   record.reading = any_layout ? "any-layout" : "default";
   record.version = PATDB_VERSION;
   record.time = time;
   record.pages = pages;
-  for (int64_t page = 1; page <= pages; ++page) {
-    text::Status status;
-    std::unique_ptr<text::File> file = fs.OpenRead(parse::PageFileName(page), &status);
-    // A copy that cannot be read gave an empty record: latin-1 as any.
-    if (!file) continue;
-    if (parse::PageCharset(parse::ReadOpenFile(*file)) == schema::Charset::kUtf8) {
-      record.charsets[page] = schema::Charset::kUtf8;
-    }
-    file->Close();
+  for (const auto& [page, charset] : charsets) {
+    if (page >= 1 && page <= pages) record.charsets[page] = charset;
   }
   return record;
 }

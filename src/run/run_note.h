@@ -4,19 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "schema/run_record.h"
-#include "text/file_system.h"
 #include "text/text_files.h"
 
 namespace patdb::run {
 
-// The note of a run over `pages` pages r1.txt ... r<pages>.txt: the
-// reading, the program's version, the time the run started and each
-// page's character set, read from its copy.
-schema::RunRecord MakeRunRecord(text::FileSystem& fs, bool any_layout, const std::string& time,
-                                int64_t pages);
+// The note of a run over `pages` pages: the reading, the program's
+// version, the time the run started and the pages written in UTF-8 (as
+// the page loop noted them).
+schema::RunRecord MakeRunRecord(bool any_layout, const std::string& time, int64_t pages,
+                                const std::map<int64_t, schema::Charset>& charsets);
 
 // Writes the note anew.
 void WriteRunRecord(text::TextFiles& files, const schema::RunRecord& record);
