@@ -126,6 +126,11 @@ size_t HitLength(std::string_view text, size_t at, size_t* hit_begin, size_t* hi
 // number, leave the line as it is: no reading is misled by them, and the
 // page need not be made anew for them.
 bool HoldsHit(std::string_view line) {
+  // Most lines hold no italic tag at all: they are passed over at the
+  // speed of a search for it.
+  if (line.find("<I>") == std::string_view::npos && line.find("<i>") == std::string_view::npos) {
+    return false;
+  }
   for (size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
     size_t hit_begin = 0;
     size_t hit_size = 0;
