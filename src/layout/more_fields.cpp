@@ -316,7 +316,9 @@ int64_t CountClaims(std::string_view section) {
       number = number * 10 + (paragraph[p + digits] - '0');
       ++digits;
     }
-    if (digits > 0 && p + digits < paragraph.size() && paragraph[p + digits] == '.') {
+    // CLAIMS holds four digits; a longer number opens no claim.
+    if (digits > 0 && digits <= 4 && p + digits < paragraph.size() &&
+        paragraph[p + digits] == '.') {
       highest = std::max(highest, number);
     } else if (paragraph.find_first_not_of(" \t\r\n", p) != std::string_view::npos &&
                paragraph[p] != '<') {
