@@ -191,7 +191,9 @@ std::map<std::string, std::string> Rendered(const fs::path& folder) {
   for (const auto& [name, bytes] : Files(folder)) {
     const std::string ext = fs::path(name).extension();
     if (ext == ".htm") continue;
-    rendered[name] = ext == ".dbf" || ext == ".ntx" ? Dump(folder / name) : bytes;
+    rendered[name] = ext == ".dbf" || ext == ".ntx" ? Dump(folder / name)
+                     : name == "patdb-run.txt"      ? testing::WithoutRunTime(bytes)
+                                                    : bytes;
   }
   return rendered;
 }
