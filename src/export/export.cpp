@@ -12,6 +12,10 @@
 
 #include "export/csv_export.h"
 #include "export/finished_table.h"
+#include "export/geojson_export.h"
+#include "export/gpkg_export.h"
+#include "export/map_export.h"
+#include "export/place_data.h"
 #include "export/sqlite_export.h"
 #include "text/file_system.h"
 #include "text/staged_folder.h"
@@ -21,6 +25,8 @@ namespace patdb::exporter {
 const char* const kExportUsage =
     "Usage: patdb export sqlite FILE [-C DIR]\n"
     "       patdb export csv OUTDIR [-C DIR]\n"
+    "       patdb export geojson FILE [-C DIR]\n"
+    "       patdb export gpkg FILE [-C DIR]\n"
     "\n"
     "Reads the tables ti, inv, ass, usclass, patref, litref and words that patdb\n"
     "made in the working directory (or in DIR) and writes them\n"
@@ -29,6 +35,12 @@ const char* const kExportUsage =
     "                table source naming the pages and the program's version\n"
     "  csv OUTDIR    as UTF-8 CSV files ti.csv, inv.csv, ... in OUTDIR (made when\n"
     "                missing), a header row of the field names first\n"
+    "  geojson FILE  the places of inv and ass as GeoJSON points, with their\n"
+    "                position and exact counts\n"
+    "  gpkg FILE     as a GeoPackage: the database of sqlite and a point layer\n"
+    "                places\n"
+    "words gains the exact counts PATCOUNT_EXACT, WORDCOUNT_EXACT and\n"
+    "FWORDCOUNT_EXACT, made from inv and ti.NRINV.\n"
     "Texts are turned from latin-1 into UTF-8; blank numbers and memos are empty\n"
     "(NULL).  FILE and OUTDIR are taken relative to DIR when -C is given, as if\n"
     "started there.  An existing FILE, or CSV file in OUTDIR, is replaced only when\n"
@@ -49,11 +61,35 @@ namespace {
 constexpr const char* kTables[] = {"ti", "inv", "ass", "usclass", "patref", "litref", "words"};
 
 struct Request {
-  std::string format;  // "sqlite" or "csv"
+  std::string format;  // "sqlite", "csv", "geojson", "gpkg", or "map" for the map command
   std::string target;
   std::string directory;
   bool help = false;
 };
+
+// The words after the options: the format (not for the map) and the
+// target.  An empty string when they are sound, else what is wrong.
+std::string ParseWords(const std::vector<std::string>& words, Request* request) {
+  if (request->format == "map") {
+    if (words.empty()) return "map needs a FILE";
+    if (words.size() > 1) return "unexpected argument '" + words[1] + "'";
+    request->target = words[0];
+    return "";
+  }
+  if (words.empty()) return "export needs a format, sqlite, csv, geojson or gpkg";
+  request->format = words[0];
+  if (request->format != "sqlite" && request->format != "csv" && request->format != "geojson" &&
+      request->format != "gpkg") {
+    return "unknown export format '" + request->format + "' (sqlite, csv, geojson or gpkg)";
+  }
+  if (words.size() < 2) {
+    return "export " + request->format + " needs " +
+           (request->format != "csv" ? "a FILE" : "an OUTDIR");
+  }
+  if (words.size() > 2) return "unexpected argument '" + words[2] + "'";
+  request->target = words[1];
+  return "";
+}
 
 // An empty string when the command line is sound, else what is wrong.
 std::string Parse(const std::vector<std::string>& args, Request* request) {
@@ -73,19 +109,12 @@ std::string Parse(const std::vector<std::string>& args, Request* request) {
       words.push_back(arg);
     }
   }
-  if (request->help) return "";
-  if (words.empty()) return "export needs a format, sqlite or csv";
-  request->format = words[0];
-  if (request->format != "sqlite" && request->format != "csv") {
-    return "unknown export format '" + request->format + "' (sqlite or csv)";
-  }
-  if (words.size() < 2) {
-    return "export " + request->format + " needs " +
-           (request->format == "sqlite" ? "a FILE" : "an OUTDIR");
-  }
-  if (words.size() > 2) return "unexpected argument '" + words[2] + "'";
-  request->target = words[1];
-  return "";
+  return request->help ? "" : ParseWords(words, request);
+}
+
+// The start of the command's messages.
+std::string Who(const Request& request) {
+  return request.format == "map" ? "patdb map: " : "patdb export: ";
 }
 
 bool IsDirectory(const std::string& path) {
@@ -154,21 +183,49 @@ std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
   return out + " records";
 }
 
+// Writes the format the request names, the places located where it
+// needs them.
+// *summary tells what was written.
+text::Status Write(text::FileSystem& fs, const Request& request,
+                   const std::vector<std::unique_ptr<FinishedTable>>& tables,
+                   std::string* summary) {
+  places::PlaceCounter counter;
+  text::Status status = CountPlaces(fs, &counter);
+  if (!status.ok()) return status;
+  if (request.format == "sqlite" || request.format == "csv") {
+    AddExactCounts(*tables.back(), counter.Finish());
+    return request.format == "sqlite" ? WriteSqlite(tables, PATDB_VERSION, request.target)
+                                      : WriteCsv(tables, request.target);
+  }
+  if (request.format == "map") return WriteMap(fs, counter, request.target, summary);
+  std::vector<PlaceFeature> features;
+  status = GatherPlaces(fs, counter, &features);
+  if (!status.ok()) return status;
+  *summary = std::to_string(features.size()) + " places";
+  if (request.format == "geojson") return WriteGeoJson(features, request.target);
+  AddExactCounts(*tables.back(), counter.Finish());
+  status = WriteGeoPackage(tables, features, PATDB_VERSION, request.target);
+  *summary = Summary(tables) + ", " + *summary;
+  return status;
+}
+
 int Export(const Request& request, std::ostream& errors) {
-  const bool sqlite = request.format == "sqlite";
-  if (sqlite && (IsDirectory(request.target) || IsInput(request.target))) {
-    errors << "patdb export: " << request.target
+  const bool one_file = request.format != "csv";
+  if (one_file && (IsDirectory(request.target) || IsInput(request.target))) {
+    errors << Who(request) << request.target
            << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
            << "; name a new file for the database\n";
     return 1;
   }
   FolderLock lock;
   if (!lock.Shared()) {
-    errors << "patdb export: a run of patdb is writing this folder; export when it has finished\n";
+    errors << Who(request)
+           << "a run of patdb is writing this folder; export when it has finished\n";
     return 1;
   }
   if (text::CommitPending()) {
-    errors << "patdb export: a run of patdb was stopped while it put its files in place, so the "
+    errors << Who(request)
+           << "a run of patdb was stopped while it put its files in place, so the "
               "tables are not all of one run; run patdb in this folder again, then export\n";
     return 1;
   }
@@ -176,49 +233,64 @@ int Export(const Request& request, std::ostream& errors) {
   std::vector<std::unique_ptr<FinishedTable>> tables;
   text::Status status = OpenTables(*fs, &tables);
   if (!status.ok()) {
-    errors << "patdb export: " << status.ToString()
+    errors << Who(request) << status.ToString()
            << "\n(the export reads the tables that a run of patdb leaves in its folder)\n";
     return 1;
   }
   bool made_folder = false;
-  if (!sqlite && !IsDirectory(request.target)) {
+  if (!one_file && !IsDirectory(request.target)) {
     if (::mkdir(request.target.c_str(), 0777) != 0) {
-      errors << "patdb export: cannot make the folder " << request.target << ": "
+      errors << Who(request) << "cannot make the folder " << request.target << ": "
              << std::strerror(errno) << '\n';
       return 1;
     }
     made_folder = true;
   }
-  status = sqlite ? WriteSqlite(tables, PATDB_VERSION, request.target)
-                  : WriteCsv(tables, request.target);
+  std::string summary;
+  status = Write(*fs, request, tables, &summary);
   if (!status.ok()) {
     if (made_folder) ::rmdir(request.target.c_str());
-    errors << "patdb export: " << status.ToString() << "\npatdb export: nothing written\n";
+    errors << Who(request) << status.ToString() << '\n' << Who(request) << "nothing written\n";
     return 1;
   }
-  errors << "patdb export: wrote " << request.target << " (" << Summary(tables) << ")\n";
+  errors << Who(request) << "wrote " << request.target << " ("
+         << (summary.empty() ? Summary(tables) : summary) << ")\n";
   return 0;
 }
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
-  Request request;
+namespace {
+
+int Run(Request request, const std::vector<std::string>& args, const char* usage, std::ostream& out,
+        std::ostream& errors) {
   std::string wrong = Parse(args, &request);
   if (!wrong.empty()) {
-    errors << "patdb: " << wrong << '\n' << kExportUsage;
+    errors << "patdb: " << wrong << '\n' << usage;
     return 2;
   }
   if (request.help) {
-    out << kExportUsage;
+    out << usage;
     return 0;
   }
   if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
-    errors << "patdb export: cannot change to directory " << request.directory << ": "
+    errors << Who(request) << "cannot change to directory " << request.directory << ": "
            << std::strerror(errno) << '\n';
     return 2;
   }
   return Export(request, errors);
+}
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  return Run(Request{}, args, kExportUsage, out, errors);
+}
+
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  Request request;
+  request.format = "map";
+  return Run(request, args, kMapUsage, out, errors);
 }
 
 }  // namespace patdb::exporter

@@ -282,6 +282,18 @@ int FinishedTable::ColumnIndex(std::string_view name) const {
   return -1;
 }
 
+void FinishedTable::AddColumns(const std::vector<Column>& columns, Fill fill) {
+  if (!fill_) own_columns_ = columns_.size();
+  columns_.insert(columns_.end(), columns.begin(), columns.end());
+  if (fill_) {
+    fill = [first = std::move(fill_), then = std::move(fill)](std::vector<Cell>* cells) {
+      first(cells);
+      then(cells);
+    };
+  }
+  fill_ = std::move(fill);
+}
+
 bool FinishedTable::Damaged(std::string what) {
   status_ = text::Status::Error(name_ + ".dbf: record " + std::to_string(recno_) + ": " + what);
   return false;
@@ -297,11 +309,13 @@ bool FinishedTable::Next(std::vector<Cell>* cells) {
     char flag = row.empty() ? dbf::kLiveFlag : row[0];
     if (flag == dbf::kDeletedFlag) continue;
     if (flag != dbf::kLiveFlag) return Damaged("deletion flag " + Quoted(row.substr(0, 1)));
-    cells->resize(columns_.size());
+    const size_t own = fill_ ? own_columns_ : columns_.size();
+    cells->resize(own);
     // The row stays valid: nothing else reads the table in between.
-    for (size_t i = 0; i < columns_.size(); ++i) {
+    for (size_t i = 0; i < own; ++i) {
       if (!ReadCell(row, i, &(*cells)[i])) return false;
     }
+    if (fill_) fill_(cells);
     ++given_;
     return true;
   }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,11 @@ class FinishedTable {
   // Ok, or what is wrong with the record Next stopped at.
   const text::Status& status() const { return status_; }
 
+  // Columns made from each record, given after the table's own: fill
+  // gets the record's own cells and appends one cell per added column.
+  using Fill = std::function<void(std::vector<Cell>* cells)>;
+  void AddColumns(const std::vector<Column>& columns, Fill fill);
+
  private:
   struct Impl;
   explicit FinishedTable(std::unique_ptr<Impl> impl);
@@ -80,6 +86,8 @@ class FinishedTable {
   uint32_t recno_ = 0;
   uint64_t given_ = 0;
   text::Status status_;
+  size_t own_columns_ = 0;
+  Fill fill_;
 };
 
 }  // namespace patdb::exporter

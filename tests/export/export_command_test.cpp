@@ -38,9 +38,10 @@ Outcome Export(const std::vector<std::string>& args) {
 
 TEST(ExportCommand, AWrongCommandLineIsStatusTwoWithTheUsage) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{}, "export needs a format, sqlite or csv"},
-      {{"xml", "out.xml"}, "unknown export format 'xml' (sqlite or csv)"},
+      {{}, "export needs a format, sqlite, csv, geojson or gpkg"},
+      {{"xml", "out.xml"}, "unknown export format 'xml' (sqlite, csv, geojson or gpkg)"},
       {{"sqlite"}, "export sqlite needs a FILE"},
+      {{"gpkg"}, "export gpkg needs a FILE"},
       {{"csv"}, "export csv needs an OUTDIR"},
       {{"sqlite", "a.sqlite", "b.sqlite"}, "unexpected argument 'b.sqlite'"},
       {{"sqlite", "a.sqlite", "--fast"}, "unknown option '--fast'"},

@@ -30,6 +30,7 @@ import sys
 import tempfile
 
 SKIP = 77
+EXACT = ["PATCOUNT_EXACT", "WORDCOUNT_EXACT", "FWORDCOUNT_EXACT"]
 TABLES = ["ti", "inv", "ass", "usclass", "patref", "litref", "words"]
 
 
@@ -96,7 +97,9 @@ def check_folder(binary, label, folder, problems):
         if table == "ti":
             ti_keys = [r[0] for r in want]
         cursor = db.execute(f'SELECT * FROM "{table}" ORDER BY rowid')
-        if [d[0] for d in cursor.description] != names:
+        # words carries the exact counts beside the stored ones.
+        exact = EXACT if table == "words" else []
+        if [d[0] for d in cursor.description] != names + exact:
             problems.append(f"{label}: {table}: columns {[d[0] for d in cursor.description]}")
         got = cursor.fetchall()
         with open(os.path.join(folder, "csv", table + ".csv"), "rb") as fh:
@@ -105,13 +108,15 @@ def check_folder(binary, label, folder, problems):
             problems.append(f"{label}: {table}.csv starts with a byte-order mark")
         with open(os.path.join(folder, "csv", table + ".csv"), encoding="utf-8", newline="") as fh:
             rows = list(csv.reader(fh))
-        if rows[0] != names:
+        if rows[0] != names + exact:
             problems.append(f"{label}: {table}.csv header {rows[0]}")
         rows = rows[1:]
         if len(got) != len(want) or len(rows) != len(want):
             problems.append(f"{label}: {table}: {len(got)} rows in SQLite, {len(rows)} in CSV, "
                             f"{len(want)} in the table")
             continue
+        if exact:
+            problems += exact_problems(label, names, want, got)
         for n, (w, s, c) in enumerate(zip(want, got, rows), 1):
             for name, wv, sv, cv in zip(names, w, s, c):
                 values += 1
@@ -129,6 +134,21 @@ def check_folder(binary, label, folder, problems):
         problems.append(f"{label}: source {source}, expected {expect}")
     db.close()
     return values
+
+
+def exact_problems(label, names, want, got):
+    """Where no count overflowed, the exact counts are the stored ones (0
+    for blank), the weighted one up to the five decimals that each
+    addition keeps."""
+    problems = []
+    at = {name: names.index(name) for name in ("WORD", "PATCOUNT", "WORDCOUNT", "FWORDCOUNT")}
+    for w, s in zip(want, got):
+        patents, entries, weighted = s[len(names):]
+        stored = [w[at[name]] or 0 for name in ("PATCOUNT", "WORDCOUNT", "FWORDCOUNT")]
+        if [patents, entries] != stored[:2] or abs(weighted - stored[2]) > 1e-5 * entries + 1e-9:
+            problems.append(f"{label}: words {w[at['WORD']]!r}: exact {(patents, entries, weighted)}"
+                            f", stored {stored}")
+    return problems
 
 
 def leftovers(folder, before):
