@@ -58,11 +58,16 @@ int Run(const patdb::run::RunOptions& options) {
   setup.any_layout = options.any_layout;
   setup.jobs = options.jobs;
   setup.progress = &progress;
+  // What the tables came from before, for the summary to say what the run
+  // replaces.
+  const std::string reading_before = patdb::run::FolderReading(*patdb::text::NewPosixFileSystem());
   int status =
       patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
   progress.Clear();
   std::cerr.rdbuf(errors);
-  if (!options.quiet) patdb::run::WriteRunSummary(std::cerr, status, started, terminal);
+  if (!options.quiet) {
+    patdb::run::WriteRunSummary(std::cerr, status, started, terminal, reading_before);
+  }
   return status;
 }
 
