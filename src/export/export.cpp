@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "export/csv_export.h"
+#include "export/export_tables.h"
 #include "export/finished_table.h"
 #include "export/geojson_export.h"
 #include "export/gpkg_export.h"
@@ -29,7 +32,8 @@ const char* const kExportUsage =
     "       patdb export gpkg FILE [-C DIR]\n"
     "\n"
     "Reads the tables ti, inv, ass, usclass, patref, litref and words that patdb\n"
-    "made in the working directory (or in DIR) and writes them\n"
+    "made in the working directory (or in DIR), and those of --any-layout where\n"
+    "the last run made them, and writes them\n"
     "  sqlite FILE   as one SQLite database: one table per table, ti.NR the\n"
     "                primary key, NR of the other tables referring to it, and a\n"
     "                table source naming the pages and the program's version\n"
@@ -41,11 +45,14 @@ const char* const kExportUsage =
     "                places\n"
     "words gains the exact counts PATCOUNT_EXACT, WORDCOUNT_EXACT and\n"
     "FWORDCOUNT_EXACT, made from inv and ti.NRINV.\n"
-    "Texts are turned from latin-1 into UTF-8; blank numbers and memos are empty\n"
-    "(NULL).  FILE and OUTDIR are taken relative to DIR when -C is given, as if\n"
-    "started there.  An existing FILE, or CSV file in OUTDIR, is replaced only when\n"
-    "the export is complete; a failed export leaves no file.  The tables are only\n"
-    "read.\n"
+    "Beside the tables' own columns: PAGE (the k of r<k>.htm) in every table with\n"
+    "NR, each date in ISO form (DATE_ISO, ...), and in ti the page's FILE (from\n"
+    "pages.csv) and CHARSET; a table run tells which reading made the tables\n"
+    "(from patdb-run.txt).  Texts are turned into UTF-8 from each page's character\n"
+    "set; blank numbers, YEAR 0 and empty memos are empty (NULL).  FILE and OUTDIR\n"
+    "are taken relative to DIR when -C is given, as if started there.  An existing\n"
+    "FILE, or CSV file in OUTDIR, is replaced only when the export is complete; a\n"
+    "failed export leaves no file.  The tables are only read.\n"
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   read the tables of DIR\n"
@@ -55,10 +62,6 @@ const char* const kExportUsage =
     "not be written; 2 a wrong command line.\n";
 
 namespace {
-
-// The tables of a finished run, in the order they are written: ti first,
-// since the others refer to it.
-constexpr const char* kTables[] = {"ti", "inv", "ass", "usclass", "patref", "litref", "words"};
 
 struct Request {
   std::string format;  // "sqlite", "csv", "geojson", "gpkg", or "map" for the map command
@@ -127,34 +130,21 @@ bool IsDirectory(const std::string& path) {
 bool IsInput(const std::string& path) {
   struct stat target;
   if (::stat(path.c_str(), &target) != 0) return false;
-  for (const char* table : kTables) {
-    for (const char* extension : {".dbf", ".dbt"}) {
-      struct stat input;
-      std::string name = std::string(table) + extension;
-      if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
-          input.st_ino == target.st_ino) {
-        return true;
-      }
+  std::vector<std::string> inputs = {schema::kRunRecordName, "pages.csv"};
+  std::vector<std::string> tables = RunTableNames();
+  tables.insert(tables.end(), MoreTableNames().begin(), MoreTableNames().end());
+  for (const std::string& table : tables) {
+    inputs.push_back(table + ".dbf");
+    inputs.push_back(table + ".dbt");
+  }
+  for (const std::string& name : inputs) {
+    struct stat input;
+    if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
+        input.st_ino == target.st_ino) {
+      return true;
     }
   }
   return false;
-}
-
-text::Status OpenTables(text::FileSystem& fs, std::vector<std::unique_ptr<FinishedTable>>* tables) {
-  for (const char* name : kTables) {
-    tables->emplace_back();
-    text::Status status = FinishedTable::Open(fs, name, &tables->back());
-    if (!status.ok()) return status;
-  }
-  // Every table of a run has the page key, and words its place key, by
-  // which the database joins them.
-  for (const auto& table : *tables) {
-    const char* key = table->name() == std::string("words") ? "WORD" : "NR";
-    if (table->ColumnIndex(key) < 0) {
-      return text::Status::Error(table->name() + ".dbf: wrong header (no field " + key + ")");
-    }
-  }
-  return text::Status::Ok();
 }
 
 // A run holds an exclusive lock on its folder while it writes and puts its
@@ -183,6 +173,15 @@ std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
   return out + " records";
 }
 
+// The table of that name; the export opens every table it needs, or none.
+FinishedTable& Named(const std::vector<std::unique_ptr<FinishedTable>>& tables,
+                     std::string_view name) {
+  for (const auto& table : tables) {
+    if (table->name() == name) return *table;
+  }
+  std::abort();  // OpenExportTables fails before a required table is missing
+}
+
 // Writes the format the request names, the places located where it
 // needs them.
 // *summary tells what was written.
@@ -193,7 +192,7 @@ text::Status Write(text::FileSystem& fs, const Request& request,
   text::Status status = CountPlaces(fs, &counter);
   if (!status.ok()) return status;
   if (request.format == "sqlite" || request.format == "csv") {
-    AddExactCounts(*tables.back(), counter.Finish());
+    AddExactCounts(Named(tables, "words"), counter.Finish());
     return request.format == "sqlite" ? WriteSqlite(tables, PATDB_VERSION, request.target)
                                       : WriteCsv(tables, request.target);
   }
@@ -203,7 +202,7 @@ text::Status Write(text::FileSystem& fs, const Request& request,
   if (!status.ok()) return status;
   *summary = std::to_string(features.size()) + " places";
   if (request.format == "geojson") return WriteGeoJson(features, request.target);
-  AddExactCounts(*tables.back(), counter.Finish());
+  AddExactCounts(Named(tables, "words"), counter.Finish());
   status = WriteGeoPackage(tables, features, PATDB_VERSION, request.target);
   *summary = Summary(tables) + ", " + *summary;
   return status;
@@ -213,7 +212,8 @@ int Export(const Request& request, std::ostream& errors) {
   const bool one_file = request.format != "csv";
   if (one_file && (IsDirectory(request.target) || IsInput(request.target))) {
     errors << Who(request) << request.target
-           << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
+           << (IsDirectory(request.target) ? " is a directory"
+                                           : " is one of the files the export reads")
            << "; name a new file for the database\n";
     return 1;
   }
@@ -230,8 +230,10 @@ int Export(const Request& request, std::ostream& errors) {
     return 1;
   }
   auto fs = text::NewPosixFileSystem();
-  std::vector<std::unique_ptr<FinishedTable>> tables;
-  text::Status status = OpenTables(*fs, &tables);
+  ExportTables opened;
+  text::Status status = OpenExportTables(*fs, &opened);
+  for (const std::string& note : opened.notes) errors << "patdb export: " << note << '\n';
+  const std::vector<std::unique_ptr<FinishedTable>>& tables = opened.tables;
   if (!status.ok()) {
     errors << Who(request) << status.ToString()
            << "\n(the export reads the tables that a run of patdb leaves in its folder)\n";

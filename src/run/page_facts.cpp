@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "schema/run_record.h"
 #include "text/strings.h"
 
 namespace patdb::run {
@@ -164,6 +165,19 @@ void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& r
                                       &facts->unrecognised, &facts->without_inventors}) {
     std::sort(pages->begin(), pages->end());
   }
+}
+
+std::string FolderReading(text::FileSystem& files) {
+  text::Status status;
+  std::unique_ptr<text::File> file = files.OpenRead(schema::kRunRecordName, &status);
+  if (!file) return "";
+  // The note is a few lines; a bigger file is none the run wrote.
+  constexpr uint64_t kLongest = 1 << 24;
+  if (file->Size() > kLongest) return "";
+  std::string bytes(static_cast<size_t>(file->Size()), '\0');
+  bytes.resize(file->Read(bytes.data(), bytes.size()));
+  const std::optional<schema::RunRecord> record = schema::ParseRunRecord(bytes);
+  return record ? record->reading : "";
 }
 
 bool HoldsPatentTitle(text::FileSystem& files, const std::string& name) {

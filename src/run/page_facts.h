@@ -44,6 +44,10 @@ using PatentTitle = std::function<bool(int64_t page)>;
 void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
                const PatentTitle& patent_title, RunFacts* facts);
 
+// The reading the run's note in the folder names ("default",
+// "any-layout"), or empty without a note that reads as one.
+std::string FolderReading(text::FileSystem& files);
+
 // Whether the file holds "United States Patent", the title of every
 // patent full-text page, whatever its layout.
 bool HoldsPatentTitle(text::FileSystem& files, const std::string& name);

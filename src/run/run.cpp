@@ -16,8 +16,11 @@
 #include "report/reports.h"
 #include "run/page_facts.h"
 #include "run/parallel_phases.h"
+#include "run/run_note.h"
 #include "run/user_names.h"
 #include "schema/areas.h"
+#include "schema/layouts.h"
+#include "schema/run_record.h"
 #include "text/staged_folder.h"
 #include "text/strings.h"
 
@@ -78,24 +81,32 @@ void NoteParsedPages(RunState& state, int64_t pages) {
   };
   NotePages(state.areas, state.fs.read_failures(), patent_title, state.facts);
   state.areas.DBSELECTAREA(area);
+  for (const auto& [page, charset] : state.charsets) {
+    if (charset == schema::Charset::kUtf8) state.facts->utf8_pages.push_back(page);
+  }
 }
 
 // The names a run writes besides the page copies r<k>.txt.
-constexpr const char* kOutputNames[] = {"temp.dbf",   "data.dbf",    "ti.dbf",     "ti.dbt",
-                                        "patref.dbf", "litref.dbf",  "litref.dbt", "inv.dbf",
-                                        "ass.dbf",    "usclass.dbf", "nr.ntx",     "list0.txt",
-                                        "list.txt",   "words.dbf",   "temp2.dbf",  "city2.ntx",
-                                        "temp.txt",   "cit_inv.txt", "word.ntx"};
+constexpr const char* kOutputNames[] = {
+    "temp.dbf",   "data.dbf",   "ti.dbf",      "ti.dbt",    "patref.dbf",
+    "litref.dbf", "litref.dbt", "inv.dbf",     "ass.dbf",   "usclass.dbf",
+    "nr.ntx",     "list0.txt",  "list.txt",    "words.dbf", "temp2.dbf",
+    "city2.ntx",  "temp.txt",   "cit_inv.txt", "word.ntx",  schema::kRunRecordName};
 constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
-std::vector<std::string> TakenNames(text::StagedFolder& folder, const FolderEntries& entries) {
+std::vector<std::string> TakenNames(text::StagedFolder& folder, const FolderEntries& entries,
+                                    bool any_layout) {
   auto kind = [&entries](const std::string& name) {
     auto found = entries.find(name);
     return found == entries.end() ? text::EntryKind::kMissing : found->second;
   };
   std::vector<std::string> names(std::begin(kOutputNames), std::end(kOutputNames));
+  if (any_layout) {
+    for (const std::string& table : schema::MoreTableNames()) names.push_back(table + ".dbf");
+    names.push_back("details.dbt");  // the only one of them with memos
+  }
   text::FileSystem& files = folder.files();
   for (int page = 1;; ++page) {
     // A page is an ordinary file, or a link to one.
@@ -123,7 +134,7 @@ bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder,
                       const FolderEntries& entries, std::ostream& errors) {
   std::vector<std::string> taken;
   try {
-    taken = TakenNames(folder, entries);
+    taken = TakenNames(folder, entries, setup.any_layout);
   } catch (const text::QuitRun&) {
     // A stop before the run began; the caller reports it.
   }
@@ -182,6 +193,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     RunState state(wrapped ? *wrapped : folder.files(), out, errors, answers, interactive);
     state.safe_point = safe_point;
     state.any_layout = setup.any_layout;
+    state.started_at = setup.time ? *setup.time : UtcTimeNow();
     state.jobs = setup.jobs;
     state.progress = setup.progress;
     state.facts = facts;
@@ -300,6 +312,8 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
     report::PlaceStats(state.areas);
     SafePoint(state);
     FinalTidy(state);
+    WriteRunRecord(state.files,
+                   MakeRunRecord(state.any_layout, state.started_at, pages, state.charsets));
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;
@@ -347,6 +361,9 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   // twenty thousand pages would take forty thousand look-ups.
   const FolderEntries entries = folder->Entries();
   if (ReportTakenNames(setup, *folder, entries, errors)) return 1;
+  // What the tables came from before, for the summary to say what the
+  // run replaces.
+  const std::string reading_before = FolderReading(folder->files());
   try {
     NoteFolder(entries, folder->files(), facts);
   } catch (const text::QuitRun&) {
@@ -374,6 +391,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   }
   if (!Commit(setup, *folder, errors, facts)) return 1;
   facts->ending = RunEnding::kCompleted;
+  if (reading_before == "any-layout" && !setup.any_layout) facts->replaced_reading = reading_before;
   facts->pages_copied = facts->pages_found;
   NoteOldCopies(facts);
   // pages.csv is the user's, never staged: it is read where it stands.

@@ -83,6 +83,13 @@ struct RunFacts {
   std::vector<int64_t> unrecognised;
   std::vector<int64_t> without_inventors;
 
+  // Pages, ascending, written in UTF-8 (the tables keep their bytes; the
+  // export converts them).
+  std::vector<int64_t> utf8_pages;
+  // The reading of the tables this run replaced when it was another one:
+  // "any-layout" when a default run follows one with --any-layout.
+  std::string replaced_reading;
+
   // The user's own file names (from pages.csv) of the pages named above.
   std::map<int64_t, std::string> user_names;
 

@@ -183,6 +183,22 @@ void PageProblems(const RunFacts& facts, std::ostream& out) {
   }
 }
 
+// What the export and the user need to know of the pages' character
+// sets and of the reading the tables now come from.
+void Readings(const RunFacts& facts, std::ostream& out) {
+  if (!facts.utf8_pages.empty()) {
+    out << "patdb: " << Counted(facts.utf8_pages.size(), "page is", "pages are")
+        << " written in UTF-8 (the tables keep the bytes as they stand; the export converts"
+           " them): "
+        << Pages(facts, facts.utf8_pages) << '\n';
+  }
+  if (facts.replaced_reading == "any-layout") {
+    out << "patdb: these tables of the default reading replace those of the earlier run with"
+           " --any-layout; its tables cpcclass, intclass, applicant, details, related and priority"
+           " are left from that run\n";
+  }
+}
+
 void FilesWritten(const RunFacts& facts, std::ostream& out) {
   out << "patdb: wrote ";
   if (facts.pages_copied > 0) out << Span(1, facts.pages_copied, ".txt") << ", ";
@@ -222,6 +238,7 @@ std::string RunSummary(const RunFacts& facts) {
   Gap(facts, out);
   OldCopies(facts, out);
   PageProblems(facts, out);
+  Readings(facts, out);
   for (const std::string& note : facts.notes) out << "patdb: " << note << '\n';
   FilesWritten(facts, out);
   if (facts.seconds) {
