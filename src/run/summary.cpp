@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "schema/layouts.h"
+
 namespace patdb::run {
 
 namespace {
@@ -203,7 +205,15 @@ void FilesWritten(const RunFacts& facts, std::ostream& out) {
   out << "patdb: wrote ";
   if (facts.pages_copied > 0) out << Span(1, facts.pages_copied, ".txt") << ", ";
   out << "the tables ti, inv, ass, usclass, patref, litref, words, temp2 and temp with their"
-         " memo and index files, list.txt and cit_inv.txt\n";
+         " memo and index files, list.txt and cit_inv.txt";
+  if (facts.any_layout) {
+    const std::vector<std::string>& more = schema::MoreTableNames();
+    out << ", and the tables of --any-layout ";
+    for (size_t i = 0; i < more.size(); ++i) {
+      out << (i == 0 ? "" : i + 1 == more.size() ? " and " : ", ") << more[i];
+    }
+  }
+  out << '\n';
 }
 
 // The one line of a run that did not complete.

@@ -59,6 +59,12 @@ const std::string kWrote =
     "the tables ti, inv, ass, usclass, patref, litref, words, temp2 and temp with their memo and"
     " index files, list.txt and cit_inv.txt\n";
 
+// The same line of a run with --any-layout, which writes more tables.
+const std::string kWroteAnyLayout =
+    kWrote.substr(0, kWrote.size() - 1) +
+    ", and the tables of --any-layout cpcclass, intclass, applicant, details, related and "
+    "priority\n";
+
 struct Outcome {
   int status = -1;
   std::string errors, summary;
@@ -142,7 +148,7 @@ TEST(RunSummaryLines, EachEndingAndAdvice) {
        "patdb: 1 page of a layout that --any-layout does not recognise either (no title line, or "
        "a date without a year): r2.htm\n"
        "patdb: wrote r1.txt ... r3.txt, " +
-           kWrote},
+           kWroteAnyLayout},
       {"the user's names beside the keys, and a note of another step",
        [&](RunFacts& f) {
          f = completed(13);
@@ -277,7 +283,7 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        "patdb: 1 page of a layout that --any-layout does not recognise either (no title line, or "
        "a date without a year): r1.htm\n"
        "patdb: wrote r1.txt, " +
-           kWrote,
+           kWroteAnyLayout,
        true},
       {"an unreadable page",
        {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}},
