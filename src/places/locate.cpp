@@ -1,21 +1,17 @@
 #include "places/locate.h"
 
-#include "report/place_list.h"
+#include "places/gazetteer.h"
+#include "places/gazetteer_data.h"
 
 namespace patdb::places {
 
-// Until the gazetteer is in, every place is unknown.
 std::vector<LocatedPlace> LocatePlaces(const std::vector<PlaceQuery>& queries) {
+  // A gazetteer of the call's own: it reads only the countries the
+  // queries name, so a call costs about what its countries cost.
+  Gazetteer gazetteer(EmbeddedGazetteer());
   std::vector<LocatedPlace> out;
   out.reserve(queries.size());
-  for (const PlaceQuery& query : queries) {
-    LocatedPlace place;
-    place.city = query.city;
-    place.state = query.state;
-    place.country = query.country;
-    place.key = report::PlaceKey(query.city, query.state, query.country);
-    out.push_back(std::move(place));
-  }
+  for (const PlaceQuery& query : queries) out.push_back(gazetteer.Locate(query));
   return out;
 }
 

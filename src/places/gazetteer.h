@@ -1,0 +1,63 @@
+// The gazetteer: populated places, US postal towns, divisions and
+// countries with their positions, and the matching of a place of the
+// tables against them.
+//
+// The records are read one country at a time, when a place of that
+// country is first asked for, so that locating the few countries of a
+// small run costs little more than those countries.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "places/locate.h"
+#include "places/located_place.h"
+
+namespace patdb::places {
+
+class Gazetteer {
+ public:
+  // `records` is the text of data/places/gazetteer.tsv (see
+  // scripts/derive_gazetteer.py): records grouped by country.  It must
+  // outlive the gazetteer, whose names point into it.
+  explicit Gazetteer(std::string_view records);
+  ~Gazetteer();
+  Gazetteer(const Gazetteer&) = delete;
+  Gazetteer& operator=(const Gazetteer&) = delete;
+
+  // The place located within its own country only (a US place also
+  // within its state, when STATE is a state's code):
+  //  1. a populated place or postal town whose name, ASCII name or
+  //     alternate name has the city's key (see NameKeys), the most
+  //     populous of several;
+  //  2. else a division of that name (Level kDivision);
+  //  3. else 1 and 2 again with the administrative endings left off
+  //     (WithoutAdminEnding) on both sides;
+  //  4. else the state's position (kState) for a US place with a state's
+  //     code, or the country's (kCountry); kNone for an unknown country.
+  LocatedPlace Locate(const PlaceQuery& query);
+
+  // Reads every country now (for measuring; Locate reads them as needed).
+  void ReadAll();
+  // The bytes the read countries take in memory, roughly.
+  size_t MemoryBytes() const;
+
+ private:
+  struct Country;
+  struct Entry;
+  Country* CountryOf(const std::string& code);
+  const Entry* Find(const std::vector<Country*>& countries, std::string_view city,
+                    std::string_view state, bool divisions, bool shortened,
+                    std::string_view* matched) const;
+
+  std::string_view records_;
+  // Where each country's records lie in `records_`.
+  std::map<std::string, std::string_view, std::less<>> blocks_;
+  std::map<std::string, std::unique_ptr<Country>, std::less<>> countries_;
+};
+
+}  // namespace patdb::places
