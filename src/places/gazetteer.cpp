@@ -130,8 +130,13 @@ struct Gazetteer::Country {
       }
       ++i;
     }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    // By hash; among equal hashes in the order the keys were made, so
+    // that the order is the same on every run.
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      return a.hash != b.hash     ? a.hash < b.hash
+             : a.entry != b.entry ? a.entry < b.entry
+                                  : a.name_at < b.name_at;
+    });
   }
 };
 
@@ -180,16 +185,9 @@ size_t Gazetteer::MemoryBytes() const {
 }
 
 const Gazetteer::Entry* Gazetteer::Find(const std::vector<Country*>& countries,
-                                        std::string_view city, std::string_view state,
-                                        bool divisions, bool shortened,
+                                        const std::vector<std::string>& keys,
+                                        std::string_view state, bool divisions, bool shortened,
                                         std::string_view* matched) const {
-  std::vector<std::string> keys = NameKeys(city);
-  if (shortened) {
-    std::string_view shorter = WithoutAdminEnding(city);
-    if (!shorter.empty()) {
-      for (std::string& key : NameKeys(shorter)) keys.push_back(std::move(key));
-    }
-  }
   const Entry* best = nullptr;
   for (const Country* country : countries) {
     for (const std::string& key : keys) {
@@ -252,9 +250,15 @@ LocatedPlace Gazetteer::Locate(const PlaceQuery& query) {
   if (!query.city.empty()) {
     // Places before divisions, first by the name as written, then without
     // an administrative ending.
+    std::vector<std::string> keys = NameKeys(query.city);
     for (bool shortened : {false, true}) {
+      if (shortened) {
+        std::string_view shorter = WithoutAdminEnding(query.city);
+        if (shorter.empty()) break;
+        for (std::string& key : NameKeys(shorter)) keys.push_back(std::move(key));
+      }
       for (bool division : {false, true}) {
-        if (const Entry* e = Find(countries, query.city, state, division, shortened, &matched)) {
+        if (const Entry* e = Find(countries, keys, state, division, shortened, &matched)) {
           return located(*e, division ? Level::kDivision : Level::kCity, matched);
         }
       }

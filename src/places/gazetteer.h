@@ -50,7 +50,9 @@ class Gazetteer {
   struct Country;
   struct Entry;
   Country* CountryOf(const std::string& code);
-  const Entry* Find(const std::vector<Country*>& countries, std::string_view city,
+  // The best entry with one of `keys` (those of names as written; and of
+  // names less their endings when `shortened`), among divisions or places.
+  const Entry* Find(const std::vector<Country*>& countries, const std::vector<std::string>& keys,
                     std::string_view state, bool divisions, bool shortened,
                     std::string_view* matched) const;
 
