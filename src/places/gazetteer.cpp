@@ -7,6 +7,7 @@
 
 #include "places/country_codes.h"
 #include "places/name_key.h"
+#include "places/parallel_for.h"
 #include "report/place_list.h"
 
 namespace patdb::places {
@@ -35,6 +36,43 @@ std::string_view NextLine(std::string_view text, size_t* at) {
   return line;
 }
 
+// The country column of the line that starts at `at`.
+std::string_view CountryOfLine(std::string_view records, size_t at) {
+  size_t tab = records.find('\t', at);
+  if (tab == std::string_view::npos) return {};
+  size_t end = records.find_first_of("\t\n", tab + 1);
+  return records.substr(tab + 1, (end == std::string_view::npos ? records.size() : end) - tab - 1);
+}
+
+size_t LineStartAtOrAfter(std::string_view records, size_t at) {
+  if (at == 0) return 0;
+  size_t newline = records.find('\n', at - 1);
+  return newline == std::string_view::npos ? records.size() : newline + 1;
+}
+
+// The start of the first line whose country is not before `code` (after
+// it, when `after`), found by halving: the records are in the order of
+// their countries, so a country is read without reading the others.
+size_t BlockStart(std::string_view records, std::string_view code, bool after) {
+  auto beyond = [&](size_t at) {
+    size_t line = LineStartAtOrAfter(records, at);
+    if (line >= records.size()) return true;
+    std::string_view country = CountryOfLine(records, line);
+    return after ? country > code : country >= code;
+  };
+  size_t low = 0;
+  size_t high = records.size();
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    if (beyond(middle)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return LineStartAtOrAfter(records, low);
+}
+
 // The record's columns; false for a line of another form.
 bool Split(std::string_view line, std::array<std::string_view, kColumns>* columns) {
   size_t at = 0;
@@ -60,6 +98,7 @@ struct Gazetteer::Entry {
   char kind = 'P';  // P place, Z postal town, D division, C country
   std::string_view division;
   std::string_view name;
+  std::string_view alternates;  // '|'-separated
   int64_t geonameid = 0;
   int64_t population = 0;
   double lat = 0;
@@ -78,10 +117,13 @@ struct Gazetteer::Country {
   std::vector<Key> keys;  // by hash
   const Entry* capital = nullptr;
   std::map<std::string, const Entry*, std::less<>> states;  // US: the states' divisions
+  std::vector<std::string> scratch;                         // keys of one name
 
   void AddKeys(std::string_view records, std::string_view name, uint32_t entry) {
     auto add = [&](std::string_view of, uint8_t tier) {
-      for (const std::string& key : NameKeys(of)) {
+      scratch.clear();
+      AppendNameKeys(of, &scratch);
+      for (const std::string& key : scratch) {
         keys.push_back({Hash(key), entry, static_cast<uint32_t>(name.data() - records.data()),
                         static_cast<uint16_t>(std::min<size_t>(name.size(), 0xFFFF)), tier});
       }
@@ -92,6 +134,27 @@ struct Gazetteer::Country {
   }
 
   void Read(std::string_view records, std::string_view block) {
+    ReadEntries(block);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const Entry& e = entries[i];
+      if (e.kind == 'C') {
+        capital = &e;
+      } else {
+        if (e.kind == 'D' && !e.division.empty()) states.emplace(std::string(e.division), &e);
+        AddKeys(records, e.name, static_cast<uint32_t>(i));
+      }
+    }
+    AddAlternates(records);
+    // By hash; among equal hashes in the order the keys were made, so
+    // that the order is the same on every run.
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      return a.hash != b.hash     ? a.hash < b.hash
+             : a.entry != b.entry ? a.entry < b.entry
+                                  : a.name_at < b.name_at;
+    });
+  }
+
+  void ReadEntries(std::string_view block) {
     std::array<std::string_view, kColumns> c;
     for (size_t at = 0; at < block.size();) {
       if (!Split(NextLine(block, &at), &c) || c[0].size() != 1) continue;
@@ -103,169 +166,174 @@ struct Gazetteer::Country {
       e.lon = Number<double>(c[5]);
       e.population = Number<int64_t>(c[6]);
       e.name = c[7];
+      e.alternates = c[8];
       entries.push_back(e);
     }
+  }
+
+  // The alternate names, after the names, so that a name's own key comes
+  // first among keys of one hash.
+  void AddAlternates(std::string_view records) {
     for (size_t i = 0; i < entries.size(); ++i) {
-      const Entry& e = entries[i];
-      if (e.kind == 'C') {
-        capital = &e;
-        continue;
-      }
-      if (e.kind == 'D' && !e.division.empty()) states.emplace(std::string(e.division), &e);
-      uint32_t index = static_cast<uint32_t>(i);
-      AddKeys(records, e.name, index);
-    }
-    // The alternate names, after the names, so that a name's own key is
-    // found first.
-    for (size_t at = 0, i = 0; at < block.size();) {
-      std::string_view line = NextLine(block, &at);
-      if (!Split(line, &c) || c[0].size() != 1) continue;
-      std::string_view alternates = c[8];
+      if (entries[i].kind == 'C') continue;
+      std::string_view alternates = entries[i].alternates;
       for (size_t from = 0; from < alternates.size();) {
-        size_t bar = alternates.find('|', from);
-        if (bar == std::string_view::npos) bar = alternates.size();
-        if (entries[i].kind != 'C')
-          AddKeys(records, alternates.substr(from, bar - from), static_cast<uint32_t>(i));
+        size_t bar = std::min(alternates.find('|', from), alternates.size());
+        AddKeys(records, alternates.substr(from, bar - from), static_cast<uint32_t>(i));
         from = bar + 1;
       }
-      ++i;
     }
-    // By hash; among equal hashes in the order the keys were made, so
-    // that the order is the same on every run.
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-      return a.hash != b.hash     ? a.hash < b.hash
-             : a.entry != b.entry ? a.entry < b.entry
-                                  : a.name_at < b.name_at;
-    });
+  }
+
+  // The most populous; a GeoNames place before a postal town; then the
+  // smaller id, so that the choice never depends on the order.
+  static bool Better(const Entry& e, const Entry* best) {
+    if (!best || e.population != best->population) return !best || e.population > best->population;
+    if (e.kind != best->kind) return e.kind == 'P';
+    return e.geonameid < best->geonameid;
+  }
+
+  // Makes *best the better of itself and the entries of `key` that fit.
+  void Candidates(const std::string& key, bool divisions, bool shortened, std::string_view state,
+                  const Entry** best, const Key** best_key) const {
+    auto range = std::equal_range(keys.begin(), keys.end(), Key{Hash(key), 0, 0, 0, 0},
+                                  [](const Key& a, const Key& b) { return a.hash < b.hash; });
+    for (auto it = range.first; it != range.second; ++it) {
+      const Entry& e = entries[it->entry];
+      bool fits = (it->tier == 0 || shortened) && (e.kind == 'D') == divisions &&
+                  (state.empty() || e.division == state);
+      if (fits && Better(e, *best)) {
+        *best = &e;
+        *best_key = &*it;
+      }
+    }
   }
 };
 
-Gazetteer::Gazetteer(std::string_view records) : records_(records) {
-  size_t block_start = 0;
-  std::string_view current;
-  for (size_t at = 0; at < records.size();) {
-    size_t line_start = at;
-    std::string_view line = NextLine(records, &at);
-    size_t tab = line.find('\t');
-    std::string_view code =
-        tab == std::string_view::npos ? std::string_view() : line.substr(tab + 1, 2);
-    if (code != current) {
-      if (!current.empty())
-        blocks_[std::string(current)] = records.substr(block_start, line_start - block_start);
-      current = code;
-      block_start = line_start;
-    }
-  }
-  if (!current.empty()) blocks_[std::string(current)] = records.substr(block_start);
-}
+Gazetteer::Gazetteer(std::string_view records) : records_(records) {}
 
 Gazetteer::~Gazetteer() = default;
 
-Gazetteer::Country* Gazetteer::CountryOf(const std::string& code) {
-  auto known = countries_.find(code);
-  if (known != countries_.end()) return known->second.get();
-  auto block = blocks_.find(code);
-  if (block == blocks_.end()) return nullptr;
-  auto country = std::make_unique<Country>();
-  country->Read(records_, block->second);
-  return countries_.emplace(code, std::move(country)).first->second.get();
+void Gazetteer::Read(const std::vector<std::string>& codes, unsigned threads) {
+  std::vector<std::string> unread;
+  for (const std::string& code : codes) {
+    if (countries_.count(code) == 0 &&
+        std::find(unread.begin(), unread.end(), code) == unread.end()) {
+      unread.push_back(code);
+    }
+  }
+  // Each country is read on its own into its own slot; the map is filled
+  // afterwards, on this thread.
+  std::vector<std::unique_ptr<Country>> read(unread.size());
+  ParallelFor(unread.size(), threads, [&](size_t i) {
+    size_t start = BlockStart(records_, unread[i], false);
+    size_t end = BlockStart(records_, unread[i], true);
+    if (start >= end) return;  // a country without records stays null
+    read[i] = std::make_unique<Country>();
+    read[i]->Read(records_, records_.substr(start, end - start));
+  });
+  for (size_t i = 0; i < unread.size(); ++i) countries_.emplace(unread[i], std::move(read[i]));
 }
 
 void Gazetteer::ReadAll() {
-  for (const auto& [code, block] : blocks_) CountryOf(code);
+  std::vector<std::string> codes;
+  for (size_t at = 0; at < records_.size();) {
+    codes.emplace_back(CountryOfLine(records_, at));
+    at = std::max(BlockStart(records_, codes.back(), true), at + 1);
+  }
+  Read(codes, 1);
 }
 
 size_t Gazetteer::MemoryBytes() const {
   size_t bytes = 0;
   for (const auto& [code, country] : countries_) {
+    if (!country) continue;
     bytes += sizeof(Country) + country->entries.capacity() * sizeof(Entry) +
              country->keys.capacity() * sizeof(Country::Key) + country->states.size() * 64;
   }
   return bytes;
 }
 
-const Gazetteer::Entry* Gazetteer::Find(const std::vector<Country*>& countries,
+const Gazetteer::Entry* Gazetteer::Find(const std::vector<const Country*>& countries,
                                         const std::vector<std::string>& keys,
                                         std::string_view state, bool divisions, bool shortened,
                                         std::string_view* matched) const {
   const Entry* best = nullptr;
+  const Country::Key* best_key = nullptr;
   for (const Country* country : countries) {
     for (const std::string& key : keys) {
-      auto range = std::equal_range(
-          country->keys.begin(), country->keys.end(), Country::Key{Hash(key), 0, 0, 0, 0},
-          [](const Country::Key& a, const Country::Key& b) { return a.hash < b.hash; });
-      for (auto it = range.first; it != range.second; ++it) {
-        if (it->tier == 1 && !shortened) continue;
-        const Entry& e = country->entries[it->entry];
-        if ((e.kind == 'D') != divisions) continue;
-        if (!state.empty() && e.division != state) continue;
-        // The most populous; a GeoNames place before a postal town; then
-        // the smaller id, so that the choice never depends on the order.
-        bool better = !best || e.population > best->population ||
-                      (e.population == best->population &&
-                       ((e.kind == 'P' && best->kind != 'P') ||
-                        (e.kind == best->kind && e.geonameid < best->geonameid)));
-        if (better) {
-          best = &e;
-          *matched = records_.substr(it->name_at, it->name_size);
-        }
-      }
+      country->Candidates(key, divisions, shortened, state, &best, &best_key);
     }
   }
+  if (best_key) *matched = records_.substr(best_key->name_at, best_key->name_size);
   return best;
 }
 
+bool Gazetteer::Match(const std::vector<const Country*>& countries, std::string_view city,
+                      std::string_view state, LocatedPlace* place) const {
+  // Places before divisions, first by the name as written, then without
+  // an administrative ending.
+  std::vector<std::string> keys = NameKeys(city);
+  std::string_view shorter = WithoutAdminEnding(city);
+  for (bool shortened : {false, true}) {
+    if (shortened) {
+      if (shorter.empty()) break;
+      for (std::string& key : NameKeys(shorter)) keys.push_back(std::move(key));
+    }
+    for (bool division : {false, true}) {
+      std::string_view matched;
+      if (const Entry* e = Find(countries, keys, state, division, shortened, &matched)) {
+        Place(*e, division ? Level::kDivision : Level::kCity, matched, place);
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void Gazetteer::Place(const Entry& e, Level level, std::string_view matched, LocatedPlace* place) {
+  place->lat = e.lat;
+  place->lon = e.lon;
+  place->level = level;
+  place->geonameid = level == Level::kCity ? e.geonameid : 0;
+  place->matched = std::string(matched);
+}
+
 LocatedPlace Gazetteer::Locate(const PlaceQuery& query) {
+  Read(GazetteerCountries(query.country, query.state), 1);
+  return LocateRead(query);
+}
+
+LocatedPlace Gazetteer::LocateRead(const PlaceQuery& query) const {
   LocatedPlace place;
   place.city = query.city;
   place.state = query.state;
   place.country = query.country;
   place.key = report::PlaceKey(query.city, query.state, query.country);
 
-  std::vector<Country*> countries;
+  std::vector<const Country*> countries;
   std::vector<std::string> codes = GazetteerCountries(query.country, query.state);
   for (const std::string& code : codes) {
-    if (Country* country = CountryOf(code)) countries.push_back(country);
+    auto known = countries_.find(code);
+    if (known != countries_.end() && known->second) countries.push_back(known->second.get());
   }
   if (countries.empty()) return place;
   // A US place is looked for within its state when STATE is a state's code.
   std::string_view state;
   const Entry* state_entry = nullptr;
-  if (codes.size() == 1 && codes[0] == "US" && !countries.empty()) {
+  if (codes.size() == 1 && codes[0] == "US") {
     auto known = countries[0]->states.find(query.state);
     if (known != countries[0]->states.end()) {
       state = known->first;
       state_entry = known->second;
     }
   }
-  auto located = [&](const Entry& e, Level level, std::string_view matched) {
-    place.lat = e.lat;
-    place.lon = e.lon;
-    place.level = level;
-    place.geonameid = level == Level::kCity ? e.geonameid : 0;
-    place.matched = std::string(matched);
-    return place;
-  };
-  std::string_view matched;
-  if (!query.city.empty()) {
-    // Places before divisions, first by the name as written, then without
-    // an administrative ending.
-    std::vector<std::string> keys = NameKeys(query.city);
-    for (bool shortened : {false, true}) {
-      if (shortened) {
-        std::string_view shorter = WithoutAdminEnding(query.city);
-        if (shorter.empty()) break;
-        for (std::string& key : NameKeys(shorter)) keys.push_back(std::move(key));
-      }
-      for (bool division : {false, true}) {
-        if (const Entry* e = Find(countries, keys, state, division, shortened, &matched)) {
-          return located(*e, division ? Level::kDivision : Level::kCity, matched);
-        }
-      }
-    }
+  if (!query.city.empty() && Match(countries, query.city, state, &place)) return place;
+  if (state_entry) {
+    Place(*state_entry, Level::kState, "", &place);
+  } else if (countries[0]->capital) {
+    Place(*countries[0]->capital, Level::kCountry, "", &place);
   }
-  if (state_entry) return located(*state_entry, Level::kState, "");
-  if (countries[0]->capital) return located(*countries[0]->capital, Level::kCountry, "");
   return place;
 }
 

@@ -40,7 +40,13 @@ class Gazetteer {
   //  4. else the state's position (kState) for a US place with a state's
   //     code, or the country's (kCountry); kNone for an unknown country.
   LocatedPlace Locate(const PlaceQuery& query);
+  // The same among the countries read so far (a country not read counts
+  // as unknown); it changes nothing, so threads may call it at once.
+  LocatedPlace LocateRead(const PlaceQuery& query) const;
 
+  // Reads the countries of these codes (see GazetteerCountries) that are
+  // not read yet, on up to `threads` threads.
+  void Read(const std::vector<std::string>& codes, unsigned threads);
   // Reads every country now (for measuring; Locate reads them as needed).
   void ReadAll();
   // The bytes the read countries take in memory, roughly.
@@ -49,16 +55,18 @@ class Gazetteer {
  private:
   struct Country;
   struct Entry;
-  Country* CountryOf(const std::string& code);
   // The best entry with one of `keys` (those of names as written; and of
   // names less their endings when `shortened`), among divisions or places.
-  const Entry* Find(const std::vector<Country*>& countries, const std::vector<std::string>& keys,
-                    std::string_view state, bool divisions, bool shortened,
-                    std::string_view* matched) const;
+  const Entry* Find(const std::vector<const Country*>& countries,
+                    const std::vector<std::string>& keys, std::string_view state, bool divisions,
+                    bool shortened, std::string_view* matched) const;
+  // Steps 1 to 3 of Locate; false when none finds the city.
+  bool Match(const std::vector<const Country*>& countries, std::string_view city,
+             std::string_view state, LocatedPlace* place) const;
+  static void Place(const Entry& e, Level level, std::string_view matched, LocatedPlace* place);
 
   std::string_view records_;
-  // Where each country's records lie in `records_`.
-  std::map<std::string, std::string_view, std::less<>> blocks_;
+  // The countries read, null for a code without records.
   std::map<std::string, std::unique_ptr<Country>, std::less<>> countries_;
 };
 

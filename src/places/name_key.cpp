@@ -178,10 +178,14 @@ void AddKeys(std::string_view utf8, std::vector<std::string>* keys) {
 
 std::vector<std::string> NameKeys(std::string_view utf8) {
   std::vector<std::string> keys;
-  AddKeys(utf8, &keys);
-  std::string_view rest = WithoutArticle(utf8);
-  if (!rest.empty()) AddKeys(rest, &keys);
+  AppendNameKeys(utf8, &keys);
   return keys;
+}
+
+void AppendNameKeys(std::string_view utf8, std::vector<std::string>* keys) {
+  AddKeys(utf8, keys);
+  std::string_view rest = WithoutArticle(utf8);
+  if (!rest.empty()) AddKeys(rest, keys);
 }
 
 std::string_view WithoutAdminEnding(std::string_view name) {

@@ -21,6 +21,8 @@ namespace patdb::places {
 // A name without a letter or digit
 // gives no key.
 std::vector<std::string> NameKeys(std::string_view utf8);
+// The same keys appended to *keys.
+void AppendNameKeys(std::string_view utf8, std::vector<std::string>* keys);
 
 // The name less an administrative ending of East Asian places and of
 // counties, where it has one after a blank or a hyphen: "-shi", "-si",

@@ -118,7 +118,7 @@ constexpr std::string_view kSmall =
     "P\tAA\t01\t3\t12\t12\t500\tRiverton\t\n"
     "P\tAA\t01\t4\t13\t13\t500\tRiverton\t\n"
     "P\tAA\t02\t5\t14\t14\t50\tNorthland-shi\t\n"
-    "broken line\n"
+    "P\tAA\ttoo few columns\n"
     "C\tUS\tDC\t9\t38.9\t-77\t0\tWashington\t\n"
     "D\tUS\tOK\t0\t35.5\t-97.5\t0\tOklahoma\t\n"
     "D\tUS\tTX\t0\t30.3\t-97.7\t0\tTexas\t\n"
