@@ -134,6 +134,13 @@ struct Gazetteer::Country {
   }
 
   void Read(std::string_view records, std::string_view block) {
+    // Room for all at once: growing by doubling would, for a while, hold
+    // the old tables beside the new, and the run's summary reads its
+    // countries at the run's peak of memory.
+    auto lines = static_cast<size_t>(std::count(block.begin(), block.end(), '\n'));
+    auto alternates = static_cast<size_t>(std::count(block.begin(), block.end(), '|'));
+    entries.reserve(lines + 1);
+    keys.reserve(lines + alternates + (lines + alternates) / 4 + 1);
     ReadEntries(block);
     for (size_t i = 0; i < entries.size(); ++i) {
       const Entry& e = entries[i];
