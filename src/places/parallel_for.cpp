@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -14,7 +15,14 @@ void ParallelFor(size_t count, unsigned threads, const std::function<void(size_t
   };
   size_t helpers = std::min<size_t>(threads, count);
   std::vector<std::thread> pool;
-  for (size_t t = 1; t < helpers; ++t) pool.emplace_back(worker);
+  for (size_t t = 1; t < helpers; ++t) {
+    // A thread the system will not give only leaves more to the others.
+    try {
+      pool.emplace_back(worker);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   worker();
   for (std::thread& thread : pool) thread.join();
 }

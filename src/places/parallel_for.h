@@ -11,7 +11,8 @@
 namespace patdb::places {
 
 // Calls work(i) for every i in [0, count) on at most `threads` threads
-// (the caller's among them), and returns when all are done.
+// (the caller's among them; fewer when the system gives no more), and
+// returns when all are done.
 void ParallelFor(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
 // The threads worth using on this machine for such work: its cores, at
