@@ -210,3 +210,30 @@ TEST(LocatePlacesTest, NeverLeavesTheCountrysBox) {
 
 }  // namespace
 }  // namespace patdb::places
+
+namespace patdb::places {
+namespace {
+
+// Many places are located in parts on several threads: each must get
+// what it gets alone, in its own slot.
+TEST(LocatePlacesTest, ManyPlacesGetWhatEachGetsAlone) {
+  std::vector<PlaceQuery> queries;
+  const char* countries[] = {"US", "DE", "JP", "FR", "XX"};
+  for (size_t i = 0; i < 3000; ++i) {
+    queries.push_back({i % 3 == 0 ? "Springfield" : "Place" + std::to_string(i), i % 2 ? "IL" : "",
+                       countries[i % 5]});
+  }
+  std::vector<LocatedPlace> together = LocatePlaces(queries);
+  ASSERT_EQ(together.size(), queries.size());
+  Gazetteer alone(EmbeddedGazetteer());
+  for (size_t i = 0; i < queries.size(); ++i) {
+    LocatedPlace one = alone.Locate(queries[i]);
+    ASSERT_EQ(together[i].key, one.key) << i;
+    ASSERT_EQ(together[i].level, one.level) << i;
+    ASSERT_EQ(together[i].lat, one.lat) << i;
+    ASSERT_EQ(together[i].geonameid, one.geonameid) << i;
+  }
+}
+
+}  // namespace
+}  // namespace patdb::places
