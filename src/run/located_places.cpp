@@ -1,47 +1,44 @@
 #include "run/located_places.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 #include "places/locate.h"
 #include "places/name_key.h"
 #include "places/place_summary.h"
-#include "table/work_areas.h"
-#include "text/operator.h"
-#include "text/settings.h"
+#include "table/table_file.h"
 
 namespace patdb::run {
 
-namespace {
-
-// Reading inv back must neither ask nor print.
-class SilentOperator final : public text::Operator {
- public:
-  text::Choice Ask(const text::RunError&) override { return text::Choice::kDefault; }
-};
-
-}  // namespace
-
 std::string LocatedPlacesSummary(text::FileSystem& fs) {
   if (!fs.IsFile("inv.dbf")) return "";
-  // Entries per place, by city, state and country joined with NULs (a
-  // page's text holds none; one would only misname a place here).
-  std::unordered_map<std::string, int64_t> entries;
-  {
-    text::Settings settings;
-    SilentOperator quiet;
-    table::WorkAreas areas(fs, settings, quiet);
-    areas.DBUSEAREA("inv");
-    if (!areas.Used() || !areas.HasField("CITY") || !areas.HasField("STATE") ||
-        !areas.HasField("COUNTRY")) {
-      return "";
-    }
-    for (areas.DBGOTOP(); !areas.AtEnd(); areas.DBSKIP()) {
-      ++entries[areas.FieldTrimmed("CITY") + '\0' + areas.FieldTrimmed("STATE") + '\0' +
-                areas.FieldTrimmed("COUNTRY")];
-    }
-    areas.DBCLOSEALL();
+  std::unique_ptr<table::TableFile> inv;
+  std::string failed_name;
+  if (!table::TableFile::Open(fs, "inv", &inv, &failed_name).ok()) return "";
+  const table::FieldDef* fields[] = {inv->Field("CITY"), inv->Field("STATE"),
+                                     inv->Field("COUNTRY")};
+  for (const table::FieldDef* field : fields) {
+    if (!field || field->type != 'C') return "";
   }
+  // Entries per place, by city, state and country joined with NULs (a
+  // page's text holds none; one would only misname a place here).  Every
+  // record counts, as in the place statistics.
+  std::unordered_map<std::string, int64_t> entries;
+  std::string key;
+  for (uint32_t recno = 1; recno <= inv->count(); ++recno) {
+    std::string_view row = inv->Row(recno);
+    key.clear();
+    for (const table::FieldDef* field : fields) {
+      if (field != fields[0]) key.push_back('\0');
+      std::string_view value =
+          row.substr(std::min<size_t>(field->offset, row.size()), field->width);
+      while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+      key.append(value);
+    }
+    ++entries[key];
+  }
+  inv.reset();
   // In the order of the place list: city, state, country, as bytes.
   std::vector<std::pair<std::string, int64_t>> sorted(entries.begin(), entries.end());
   std::sort(sorted.begin(), sorted.end());
