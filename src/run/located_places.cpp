@@ -11,6 +11,31 @@
 
 namespace patdb::run {
 
+namespace {
+
+// A field's bytes as UTF-8: a page saved in UTF-8 leaves UTF-8 in the
+// tables, any other page latin-1.  Bytes that are valid UTF-8 are taken
+// as such (latin-1 text with letters beyond ASCII almost never is).
+std::string AsUtf8(std::string_view bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    auto lead = static_cast<unsigned char>(bytes[at]);
+    size_t length = lead < 0x80                   ? 1
+                    : lead >= 0xC2 && lead < 0xE0 ? 2
+                    : lead >= 0xE0 && lead < 0xF0 ? 3
+                    : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                  : 0;
+    if (length == 0 || at + length > bytes.size()) return places::Latin1ToUtf8(bytes);
+    for (size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80)
+        return places::Latin1ToUtf8(bytes);
+    }
+    at += length;
+  }
+  return std::string(bytes);
+}
+
+}  // namespace
+
 std::string LocatedPlacesSummary(text::FileSystem& fs) {
   if (!fs.IsFile("inv.dbf")) return "";
   std::unique_ptr<table::TableFile> inv;
@@ -47,9 +72,9 @@ std::string LocatedPlacesSummary(text::FileSystem& fs) {
   for (const auto& [place, count] : sorted) {
     size_t state = place.find('\0');
     size_t country = place.find('\0', state + 1);
-    queries.push_back({places::Latin1ToUtf8(place.substr(0, state)),
-                       places::Latin1ToUtf8(place.substr(state + 1, country - state - 1)),
-                       places::Latin1ToUtf8(place.substr(country + 1))});
+    queries.push_back({AsUtf8(place.substr(0, state)),
+                       AsUtf8(place.substr(state + 1, country - state - 1)),
+                       AsUtf8(place.substr(country + 1))});
   }
   std::vector<places::LocatedPlace> located = places::LocatePlaces(queries);
   std::vector<places::PlaceEntries> counted;
