@@ -13,22 +13,29 @@ namespace patdb::run {
 
 namespace {
 
+// The length of the UTF-8 sequence that starts at bytes[at], or 0 where
+// none does.
+size_t SequenceLength(std::string_view bytes, size_t at) {
+  auto lead = static_cast<unsigned char>(bytes[at]);
+  size_t length = lead < 0x80                   ? 1
+                  : lead >= 0xC2 && lead < 0xE0 ? 2
+                  : lead >= 0xE0 && lead < 0xF0 ? 3
+                  : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                : 0;
+  if (at + length > bytes.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
 // A field's bytes as UTF-8: a page saved in UTF-8 leaves UTF-8 in the
 // tables, any other page latin-1.  Bytes that are valid UTF-8 are taken
 // as such (latin-1 text with letters beyond ASCII almost never is).
 std::string AsUtf8(std::string_view bytes) {
   for (size_t at = 0; at < bytes.size();) {
-    auto lead = static_cast<unsigned char>(bytes[at]);
-    size_t length = lead < 0x80                   ? 1
-                    : lead >= 0xC2 && lead < 0xE0 ? 2
-                    : lead >= 0xE0 && lead < 0xF0 ? 3
-                    : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                  : 0;
-    if (length == 0 || at + length > bytes.size()) return places::Latin1ToUtf8(bytes);
-    for (size_t i = 1; i < length; ++i) {
-      if ((static_cast<unsigned char>(bytes[at + i]) & 0xC0) != 0x80)
-        return places::Latin1ToUtf8(bytes);
-    }
+    size_t length = SequenceLength(bytes, at);
+    if (length == 0) return places::Latin1ToUtf8(bytes);
     at += length;
   }
   return std::string(bytes);
