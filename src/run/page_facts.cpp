@@ -167,6 +167,17 @@ void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& r
   }
 }
 
+void NoteLines(std::string_view lines, RunFacts* facts) {
+  constexpr std::string_view kStart = "patdb: ";
+  while (!lines.empty()) {
+    const size_t end = std::min(lines.find('\n'), lines.size());
+    std::string_view line = lines.substr(0, end);
+    if (line.substr(0, kStart.size()) == kStart) line.remove_prefix(kStart.size());
+    if (!line.empty()) facts->notes.emplace_back(line);
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+  }
+}
+
 std::string FolderReading(text::FileSystem& files) {
   text::Status status;
   std::unique_ptr<text::File> file = files.OpenRead(schema::kRunRecordName, &status);

@@ -44,6 +44,10 @@ using PatentTitle = std::function<bool(int64_t page)>;
 void NotePages(table::WorkAreas& areas, const std::vector<text::WriteFailure>& read_failures,
                const PatentTitle& patent_title, RunFacts* facts);
 
+// Adds lines such as a step of the run writes them ("patdb: ...\n" each)
+// to facts->notes, without their "patdb: " and line end.
+void NoteLines(std::string_view lines, RunFacts* facts);
+
 // The reading the run's note in the folder names ("default",
 // "any-layout"), or empty without a note that reads as one.
 std::string FolderReading(text::FileSystem& files);

@@ -14,6 +14,7 @@
 
 #include "parse/page_text.h"
 #include "report/reports.h"
+#include "run/located_places.h"
 #include "run/page_facts.h"
 #include "run/parallel_phases.h"
 #include "run/run_note.h"
@@ -388,6 +389,14 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     folder->Discard();
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
     return exit_status;
+  }
+  if (per_page) {
+    // Where the run's inventors were located, from the inv it has made.
+    try {
+      NoteLines(LocatedPlacesSummary(folder->files()), facts);
+    } catch (const text::QuitRun&) {
+      // A stop after the run's last step: the run has completed.
+    }
   }
   if (!Commit(setup, *folder, errors, facts)) return 1;
   facts->ending = RunEnding::kCompleted;

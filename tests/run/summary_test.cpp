@@ -84,6 +84,9 @@ Outcome RunAndSum(bool any_layout = false,
   Outcome outcome;
   outcome.status = RunFolder(setup, out, errors, answers, false, &outcome.facts);
   outcome.errors = errors.str();
+  // The lines of other steps (the located places) are their units' to
+  // test; these cases are about the pages.
+  outcome.facts.notes.clear();
   outcome.summary = RunSummary(outcome.facts);
   return outcome;
 }
@@ -452,6 +455,7 @@ TEST(RunSummaryOfProgram, OnStandardErrorOnlyAndDroppedByQuiet) {
   EXPECT_EQ(plain.err,
             "patdb: read 1 page: r1.htm\n"
             "patdb: r2.htm is missing: page r3.htm was not read (number the pages without a gap)\n"
+            "patdb: located 1 inventor entry: 1 at a city\n"
             "patdb: wrote r1.txt, " +
                 kWrote);
   EXPECT_EQ(plain.out, "7300001\nx\nDelft, NL\n\n");
