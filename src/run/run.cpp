@@ -289,6 +289,25 @@ bool Commit(const RunSetup& setup, text::StagedFolder& folder, std::ostream& err
   return false;
 }
 
+// What the run found at its start, for its summary.
+void NoteStart(text::StagedFolder& folder, const FolderEntries& entries, RunFacts* facts) {
+  try {
+    NoteFolder(entries, folder.files(), facts);
+  } catch (const text::QuitRun&) {
+    // A stop before the run began; the run reports it.
+  }
+}
+
+// Where the run's inventors were located, from the inv it has made,
+// before it is put in place.
+void NoteLocatedPlaces(text::StagedFolder& folder, RunFacts* facts) {
+  try {
+    NoteLines(LocatedPlacesSummary(folder.files()), facts);
+  } catch (const text::QuitRun&) {
+    // A stop after the run's last step: the run has completed.
+  }
+}
+
 }  // namespace
 
 int MAIN(RunState& state, std::ostream& /*errors*/) {
@@ -365,11 +384,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   // What the tables came from before, for the summary to say what the
   // run replaces.
   const std::string reading_before = FolderReading(folder->files());
-  try {
-    NoteFolder(entries, folder->files(), facts);
-  } catch (const text::QuitRun&) {
-    // A stop before the run began; it is reported below.
-  }
+  NoteStart(*folder, entries, facts);
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
@@ -390,14 +405,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
     return exit_status;
   }
-  if (per_page) {
-    // Where the run's inventors were located, from the inv it has made.
-    try {
-      NoteLines(LocatedPlacesSummary(folder->files()), facts);
-    } catch (const text::QuitRun&) {
-      // A stop after the run's last step: the run has completed.
-    }
-  }
+  if (per_page) NoteLocatedPlaces(*folder, facts);
   if (!Commit(setup, *folder, errors, facts)) return 1;
   facts->ending = RunEnding::kCompleted;
   if (reading_before == "any-layout" && !setup.any_layout) facts->replaced_reading = reading_before;
