@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 #include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +12,8 @@
 
 #include "parse/page_text.h"
 #include "report/reports.h"
-#include "run/parallel_phases.h"
+#include "run/page_phases.h"
+#include "run/run_failure.h"
 #include "text/staged_folder.h"
 #include "text/strings.h"
 
@@ -56,8 +56,14 @@ void DropScratchTable(RunState& state) {
   state.console.SET(text::Console::kEchoFile, "");
 }
 
+// Between the steps: a stop comes out here, and so does the first write
+// failure, so that the run ends at once instead of going on in vain.
 void SafePoint(RunState& state) {
   if (state.safe_point) state.safe_point();
+  if (state.fs.write_failure_count() > 0) {
+    const text::WriteFailure first = state.fs.write_failures().front();
+    throw WriteFailed(first.name, first.status);
+  }
 }
 
 // The names a run writes besides the page copies r<k>.txt.
@@ -66,7 +72,6 @@ constexpr const char* kOutputNames[] = {"temp.dbf",   "data.dbf",    "ti.dbf",  
                                         "ass.dbf",    "usclass.dbf", "nr.ntx",     "list0.txt",
                                         "list.txt",   "words.dbf",   "temp2.dbf",  "city2.ntx",
                                         "temp.txt",   "cit_inv.txt", "word.ntx"};
-constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
@@ -123,28 +128,20 @@ std::string Unchanged(const RunSetup& setup) {
   return "the previous files in " + setup.folder_name + " are unchanged";
 }
 
-// Names each file that could not be written, the first ten of them, and
-// counts the rest.  Returns true when there was one.
-bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
-  std::set<std::string> named;
-  size_t failed = 0;
-  for (const text::WriteFailure& failure : state.fs.write_failures()) {
-    if (!named.insert(failure.name).second) continue;
-    if (++failed <= kFailuresShown) {
-      errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
-             << '\n';
-    }
-  }
-  if (failed > kFailuresShown) {
-    errors << "patdb: ... and " << failed - kFailuresShown << " more files could not be written\n";
-  }
-  return failed > 0;
+// Names the first file that could not be written, if any (a run that
+// quit at a file it could not create names it too).  True when there was
+// one.
+bool ReportWriteFailure(const RunState& state, std::ostream& errors) {
+  if (state.fs.write_failure_count() == 0) return false;
+  const text::WriteFailure first = state.fs.write_failures().front();
+  errors << "patdb: " << WriteFailed(first.name, first.status).what() << '\n';
+  return true;
 }
 
 // The steps over the staged folder, and what they leave to report.
 int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
               text::StagedFolder& folder, std::ostream& out, std::ostream& errors,
-              std::istream& answers, bool interactive) {
+              std::istream& answers, bool interactive, RunRecord& record) {
   std::shared_ptr<text::FileSystem> wrapped;
   if (setup.wrap_files) wrapped = setup.wrap_files(folder.files());
   int status = 0;
@@ -154,24 +151,37 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     state.any_layout = setup.any_layout;
     state.jobs = setup.jobs;
     state.progress = setup.progress;
+    state.start_thread = setup.start_thread;
     // No phase after the page loop writes a page copy again, so the commit
     // need not wait to put them in place.
     state.pages_read = [&folder] { folder.PlaceAhead(parse::IsPageFileName); };
+    PagesRead pages;
+    bool failed = false;
     try {
-      status = MAIN(state, errors);
+      status = MAIN(state, errors, &pages);
     } catch (const text::QuitRun& quit) {
       status = quit.status;  // a stop that came while the run tidied up after a quit
-    } catch (const std::bad_alloc& failure) {
-      // A worker names its page; otherwise the page is the file last
-      // opened for reading.
-      const auto* page = dynamic_cast<const PageOutOfMemory*>(&failure);
-      const std::string where = page ? page->name() : state.fs.last_read();
-      errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
+    } catch (const RunFailed& failure) {
+      record.failure = failure.what();
+      failed = true;
+    } catch (const std::bad_alloc&) {
+      // Outside the pages, which name themselves: the file last opened
+      // for reading tells where.
+      record.failure = MemoryRanOut(state.fs.last_read()).what();
+      failed = true;
+    }
+    record.pages_copied = pages.copied;
+    record.pages_parsed = pages.parsed;
+    record.threads = pages.threads;
+    if (failed) {
+      errors << "patdb: " << record.failure << '\n';
+      status = 1;
+    } else if (ReportWriteFailure(state, errors) && status == 0) {
       status = 1;
     }
-    if (ReportWriteFailures(state, errors) && status == 0) status = 1;
   } catch (const std::bad_alloc&) {
-    errors << "patdb: out of memory\n";
+    record.failure = MemoryRanOut("").what();
+    errors << "patdb: " << record.failure << '\n';
     status = 1;
   }
   errno = 0;
@@ -219,12 +229,13 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 
 }  // namespace
 
-int MAIN(RunState& state, std::ostream& /*errors*/) {
+int MAIN(RunState& state, std::ostream& /*errors*/, PagesRead* pages_read) {
   try {
-    const int64_t pages = PagePhases(state);
+    const PagesRead pages = PagePhases(state);
+    if (pages_read) *pages_read = pages;
     SafePoint(state);
     if (state.pages_read) state.pages_read();
-    if (pages == 0) {
+    if (pages.parsed == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.
       state.areas.DBSELECTAREA(2);
@@ -243,12 +254,18 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;
+  } catch (const RunFailed&) {
+    DropScratchTable(state);
+    throw;
   }
   return 0;
 }
 
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
               bool interactive) {
+  RunRecord ignored;
+  RunRecord& record = setup.record ? *setup.record : ignored;
+  record = RunRecord{};
   text::StagedFolder::Options options;
   options.date = setup.date;
   options.commit_step = setup.commit_step;
@@ -280,7 +297,8 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
-    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive);
+    record.started = true;
+    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, record);
   }
   if (stop_requested()) {
     folder->Discard();

@@ -1,0 +1,30 @@
+#include "run/run_failure.h"
+
+#include <cerrno>
+
+namespace patdb::run {
+
+std::string CauseInWords(const text::Status& status) {
+  switch (status.os_error()) {
+    case ENOSPC:
+      return "the disk is full";
+    case EFBIG:
+      return "the file size limit was reached";
+    case EDQUOT:
+      return "the disk quota is used up";
+    case ENOMEM:
+      return "memory ran out";
+    default:
+      return status.ToString();
+  }
+}
+
+RunFailed WriteFailed(const std::string& name, const text::Status& status) {
+  return RunFailed("could not write " + name + ": " + CauseInWords(status));
+}
+
+RunFailed MemoryRanOut(const std::string& name) {
+  return RunFailed(name.empty() ? "memory ran out" : "memory ran out while reading " + name);
+}
+
+}  // namespace patdb::run

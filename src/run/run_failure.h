@@ -1,0 +1,28 @@
+// A failure that ends a run at once: what could not be done, in words the
+// user acts on ("could not write r3.txt: the disk is full").  The run
+// commits nothing after it, so the previous files stay as they were.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "text/status.h"
+
+namespace patdb::run {
+
+class RunFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Why a write failed: "the disk is full", "the file size limit was
+// reached", ..., or the system's words for any other cause.
+std::string CauseInWords(const text::Status& status);
+
+// "could not write NAME: CAUSE".
+RunFailed WriteFailed(const std::string& name, const text::Status& status);
+
+// "memory ran out while reading NAME", or without a name "memory ran out".
+RunFailed MemoryRanOut(const std::string& name);
+
+}  // namespace patdb::run
