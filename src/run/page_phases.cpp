@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "intake/normalise.h"
@@ -111,9 +112,8 @@ void Commit(const PageParts& parts, const parse::RowLayouts& layouts, int64_t pa
   // parses its page over them: the thousands of small blocks they hold
   // are freed there, not on this thread, which the commits keep busy.
   item.copy.Release();
-  if (parts.recorded && parts.recorded->write_failure_count() > 0) {
-    const text::WriteFailure first = parts.recorded->write_failures().front();
-    throw WriteFailed(first.name, first.status);
+  if (parts.recorded) {
+    if (std::optional<RunFailed> failed = FirstWriteFailure(*parts.recorded)) throw *failed;
   }
 }
 
@@ -168,10 +168,7 @@ PagesRead ReadPages(const PageParts& given) {
 
 PagesRead PagePhases(RunState& state) {
   schema::SetUpTables(state.areas, state.files);
-  if (state.fs.write_failure_count() > 0) {
-    const text::WriteFailure first = state.fs.write_failures().front();
-    throw WriteFailed(first.name, first.status);
-  }
+  if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
   if (state.safe_point) state.safe_point();
   PageParts parts(state.fs, state.op, state.areas);
   parts.recorded = &state.fs;

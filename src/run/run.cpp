@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -60,10 +61,7 @@ void DropScratchTable(RunState& state) {
 // failure, so that the run ends at once instead of going on in vain.
 void SafePoint(RunState& state) {
   if (state.safe_point) state.safe_point();
-  if (state.fs.write_failure_count() > 0) {
-    const text::WriteFailure first = state.fs.write_failures().front();
-    throw WriteFailed(first.name, first.status);
-  }
+  if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
 }
 
 // The names a run writes besides the page copies r<k>.txt.
@@ -129,13 +127,13 @@ std::string Unchanged(const RunSetup& setup) {
 }
 
 // Names the first file that could not be written, if any (a run that
-// quit at a file it could not create names it too).  True when there was
+// quit at a file it could not create names it too).  A page copy is not
+// among them: one that failed ended the run with its own message.  True when there was
 // one.
 bool ReportWriteFailure(const RunState& state, std::ostream& errors) {
-  if (state.fs.write_failure_count() == 0) return false;
-  const text::WriteFailure first = state.fs.write_failures().front();
-  errors << "patdb: " << WriteFailed(first.name, first.status).what() << '\n';
-  return true;
+  const std::optional<RunFailed> failed = FirstWriteFailure(state.fs);
+  if (failed) errors << "patdb: " << failed->what() << '\n';
+  return failed.has_value();
 }
 
 // The steps over the staged folder, and what they leave to report.

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "parse/page_text.h"
+
 namespace patdb::run {
 
 std::string CauseInWords(const text::Status& status) {
@@ -25,6 +27,14 @@ RunFailed WriteFailed(const std::string& name, const text::Status& status) {
 
 RunFailed MemoryRanOut(const std::string& name) {
   return RunFailed(name.empty() ? "memory ran out" : "memory ran out while reading " + name);
+}
+
+std::optional<RunFailed> FirstWriteFailure(const text::RecordingFileSystem& recorded) {
+  if (recorded.write_failure_count() == 0) return std::nullopt;
+  for (const text::WriteFailure& failure : recorded.write_failures()) {
+    if (!parse::IsPageFileName(failure.name)) return WriteFailed(failure.name, failure.status);
+  }
+  return std::nullopt;
 }
 
 }  // namespace patdb::run

@@ -3,9 +3,11 @@
 // commits nothing after it, so the previous files stay as they were.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "text/file_system.h"
 #include "text/status.h"
 
 namespace patdb::run {
@@ -24,5 +26,11 @@ RunFailed WriteFailed(const std::string& name, const text::Status& status);
 
 // "memory ran out while reading NAME", or without a name "memory ran out".
 RunFailed MemoryRanOut(const std::string& name);
+
+// The first write failure noted of a file other than a page copy.  A
+// page's copy is made on any thread, ahead of the pages being committed,
+// and reports its own failure at its page's turn; every other file is
+// written on the calling thread, in the run's order.
+std::optional<RunFailed> FirstWriteFailure(const text::RecordingFileSystem& recorded);
 
 }  // namespace patdb::run

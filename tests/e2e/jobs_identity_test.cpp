@@ -192,11 +192,11 @@ TEST(Jobs, GeneratedCorpusIsTheSameOnEightThreads) {
 struct InProcess {
   int status = -1;
   std::string out, errors;
-  std::vector<std::string> failures;  // the write failures noted, in order
   std::map<std::string, std::string> files;
 };
 
-// Unattended, or at a terminal when answers are given.
+// A whole run over a copy of `input`, with a faulty file system over its
+// staged folder; unattended, or at a terminal when answers are given.
 InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
                   const std::function<void(test_support::FaultyFileSystem&)>& plan,
                   const std::optional<std::string>& answers_given) {
@@ -204,19 +204,18 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   fs::copy(input, folder, fs::copy_options::recursive);
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
-  test_support::FaultyFileSystem files;
-  plan(files);
+  RunSetup setup;
+  setup.jobs = jobs;
+  setup.date = text::CalendarDate{2026, 12, 20};
+  setup.wrap_files = [&plan](text::FileSystem& staged) {
+    auto faulty = std::make_shared<test_support::FaultyFileSystem>(staged);
+    plan(*faulty);
+    return faulty;
+  };
   std::ostringstream out, errors;
   std::istringstream answers(answers_given.value_or(""));
   InProcess outcome;
-  {
-    RunState state(files, out, errors, answers, answers_given.has_value());
-    state.jobs = jobs;
-    outcome.status = MAIN(state, errors);
-    for (const text::WriteFailure& failure : state.fs.write_failures()) {
-      outcome.failures.push_back(failure.name + ": " + failure.status.ToString());
-    }
-  }
+  outcome.status = RunFolder(setup, out, errors, answers, answers_given.has_value());
   fs::current_path(previous);
   outcome.out = out.str();
   outcome.errors = errors.str();
@@ -224,6 +223,26 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   return outcome;
 }
 
+// The form of a failing run's own messages: its lines that begin with
+// "patdb: ", the file that could not be written as "#".  (Which file of
+// several in flight meets a full disk first depends on timing, and so do
+// the messages of the pages committed before it.)
+std::string Form(const std::string& errors) {
+  std::string form;
+  std::istringstream lines(errors);
+  const std::string head = "patdb: could not write ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("patdb: ", 0) != 0) continue;
+    if (line.rfind(head, 0) == 0) line.replace(head.size(), line.find(':', head.size()) - head.size(), "#");
+    form += line + "\n";
+  }
+  return form;
+}
+
+// Where something fails, the run fails alike on any number of threads:
+// the same exit status, the folder as it was, and the same message; for a
+// disk that fills up, the same message but for which copy met the full
+// disk first.  Where nothing fails, the run is the same in every byte.
 TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
   test_support::ScratchDir dir;
   const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 40);
@@ -235,55 +254,63 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
     std::string what;
     Plan plan;
     std::optional<std::string> answers = std::nullopt;  // at a terminal
+    bool fails = true;
   };
   std::vector<Case> plans = {
       {"a copy cannot be created", [](auto& f) { f.FailCreate("r5.txt", EACCES); }},
-      {"a page cannot be opened", [](auto& f) { f.FailOpen("r7.htm", EIO); }},
-      {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }},
-      {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); }},
+      {"a page cannot be opened", [](auto& f) { f.FailOpen("r7.htm", EIO); }, std::nullopt, false},
+      {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }, std::nullopt, false},
+      {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); },
+       std::nullopt, false},
       {"a table cannot be created", [](auto& f) { f.FailCreate("inv.dbf", EACCES); }},
       {"an index cannot be created", [](auto& f) { f.FailCreate("nr.ntx", EACCES); }},
-      // Eight threads read pages as they copy them, and so meet the data
-      // width errors of pages 17 and 18 before this copy fails: their
-      // messages must come once, and after the copy's failure is met.
+      // Eight threads copy pages ahead of the data width errors of pages
+      // 17 and 18: their messages come once, before the failure.
       {"a copy after the data width errors cannot be created",
        [](auto& f) { f.FailCreate("r20.txt", EACCES); }},
-      // The page loop's open error: unattended the run quits there; at a
-      // terminal the operator retries, then takes an empty page, then
-      // quits at a number too wide for its field.
-      {"page loop: a copy cannot be opened", [](auto& f) { f.FailOpen("r6.txt", EIO); }},
-      {"page loop: a copy opens on retry", [](auto& f) { f.FailOpen("r6.txt", EIO, 2); }, "r\nr\n"},
-      {"page loop: a copy is taken as empty", [](auto& f) { f.FailOpen("r6.txt", EIO); },
-       "r\nd\nd\nq\n"},
+      {"every copy cannot be created",
+       [](auto& f) {
+         for (int k = 1; k <= 40; ++k) f.FailCreate("r" + std::to_string(k) + ".txt", EACCES);
+       }},
+      // The copy left behind the last page cannot be opened: unattended
+      // the run quits there; at a terminal the operator takes the default
+      // for the numbers too wide of pages 17 and 18, then retries, or
+      // takes an empty page.
+      {"a copy left behind cannot be opened", [](auto& f) { f.FailOpen("r41.txt", EIO); }},
+      {"a copy left behind opens on retry", [](auto& f) { f.FailOpen("r41.txt", EIO, 2); },
+       "d\nd\nr\nr\n", false},
+      {"a copy left behind is taken as empty", [](auto& f) { f.FailOpen("r41.txt", EIO); },
+       "d\nd\nd\n", false},
   };
-  // A disk gives back the space of a file removed: the copies that eight
-  // threads wrote ahead are taken back at the first one that did not fit,
-  // and written again in page order from there.
   for (double share : {0.01, 0.2, 0.5, 0.9, 1.1}) {
     const auto budget = static_cast<uint64_t>(share * static_cast<double>(total));
     plans.push_back({"the disk fills after " + std::to_string(budget) + " bytes (share " +
                          std::to_string(share) + ")",
-                     [budget](auto& f) {
-                       f.SetWriteBudget(budget,
-                                        test_support::FaultyFileSystem::Space::kFreedOnRemove);
-                     },
-                     std::nullopt});
+                     [budget](auto& f) { f.SetWriteBudget(budget); }});
   }
-  for (const auto& [what, plan, answers] : plans) {
+  const std::map<std::string, std::string> before = Files(corpus);
+  for (const auto& [what, plan, answers, fails] : plans) {
     SCOPED_TRACE(what);
     const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, plan, answers);
     const InProcess eight = RunMain(corpus, fs::path(dir.path()) / "j8", 8, plan, answers);
-    if (what.rfind("page loop", 0) == 0) {
-      EXPECT_NE(one.errors.find("r6.txt"), std::string::npos) << one.errors;
+    EXPECT_EQ(one.status, eight.status);
+    EXPECT_EQ(one.status, fails ? 1 : 0) << one.errors;
+    EXPECT_TRUE(one.out == eight.out) << "standard output differs";
+    EXPECT_EQ(Differences(one.files, eight.files), "");
+    if (what.find("left behind") != std::string::npos) {
+      EXPECT_NE(one.errors.find("Open error: r41.txt"), std::string::npos) << one.errors;
+    }
+    if (fails) {
+      EXPECT_EQ(Differences(before, one.files), "");
+      EXPECT_NE(one.errors.find("the previous files in . are unchanged\n"), std::string::npos)
+          << one.errors;
     }
     if (what.rfind("the disk fills", 0) == 0) {
-      EXPECT_FALSE(one.failures.empty());
+      EXPECT_NE(one.errors.find(": the disk is full\n"), std::string::npos) << one.errors;
+      EXPECT_EQ(Form(one.errors), Form(eight.errors));
+    } else {
+      EXPECT_EQ(one.errors, eight.errors);
     }
-    EXPECT_EQ(one.status, eight.status);
-    EXPECT_EQ(one.errors, eight.errors);
-    EXPECT_TRUE(one.out == eight.out) << "standard output differs";
-    EXPECT_EQ(one.failures, eight.failures);
-    EXPECT_EQ(Differences(one.files, eight.files), "");
   }
 }
 
