@@ -14,6 +14,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "run/run.h"
@@ -193,13 +195,15 @@ struct InProcess {
   int status = -1;
   std::string out, errors;
   std::map<std::string, std::string> files;
+  unsigned threads = 0;  // that worked on pages
 };
 
 // A whole run over a copy of `input`, with a faulty file system over its
 // staged folder; unattended, or at a terminal when answers are given.
 InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
                   const std::function<void(test_support::FaultyFileSystem&)>& plan,
-                  const std::optional<std::string>& answers_given) {
+                  const std::optional<std::string>& answers_given,
+                  const ThreadStarter& start_thread = nullptr) {
   fs::remove_all(folder);
   fs::copy(input, folder, fs::copy_options::recursive);
   const fs::path previous = fs::current_path();
@@ -207,6 +211,9 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   RunSetup setup;
   setup.jobs = jobs;
   setup.date = text::CalendarDate{2026, 12, 20};
+  setup.start_thread = start_thread;
+  RunRecord record;
+  setup.record = &record;
   setup.wrap_files = [&plan](text::FileSystem& staged) {
     auto faulty = std::make_shared<test_support::FaultyFileSystem>(staged);
     plan(*faulty);
@@ -220,6 +227,7 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   outcome.out = out.str();
   outcome.errors = errors.str();
   outcome.files = Files(folder);
+  outcome.threads = record.threads;
   return outcome;
 }
 
@@ -311,6 +319,35 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
     } else {
       EXPECT_EQ(one.errors, eight.errors);
     }
+  }
+}
+
+// A run whose threads cannot all be started (a process or memory limit)
+// goes on with those that could, down to the calling thread alone, and
+// gives the same run.
+TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
+  test_support::ScratchDir dir;
+  const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 40);
+  const auto nothing = [](test_support::FaultyFileSystem&) {};
+  const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, nothing, std::nullopt);
+  EXPECT_EQ(one.status, 0) << one.errors;
+  EXPECT_EQ(one.threads, 1u);
+  for (unsigned startable : {0u, 2u}) {
+    SCOPED_TRACE(std::to_string(startable) + " threads start");
+    unsigned tried = 0;
+    const ThreadStarter start = [&](std::function<void()> body) {
+      if (tried++ >= startable) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      return std::thread(std::move(body));
+    };
+    const InProcess eight =
+        RunMain(corpus, fs::path(dir.path()) / "j8", 8, nothing, std::nullopt, start);
+    EXPECT_EQ(eight.threads, startable + 1);
+    EXPECT_EQ(one.status, eight.status);
+    EXPECT_EQ(one.errors, eight.errors);
+    EXPECT_TRUE(one.out == eight.out) << "standard output differs";
+    EXPECT_EQ(Differences(one.files, eight.files), "");
   }
 }
 
