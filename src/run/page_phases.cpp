@@ -119,7 +119,7 @@ void Commit(const PageParts& parts, const parse::RowLayouts& layouts, int64_t pa
 
 }  // namespace
 
-PagesRead ReadPages(const PageParts& given) {
+void ReadPages(const PageParts& given, PagesRead* done) {
   PageParts parts = given;
   if (parts.read == nullptr) parts.read = &parse::ReadPage;
   if (parts.progress) {
@@ -139,10 +139,9 @@ PagesRead ReadPages(const PageParts& given) {
   } clear_at_end{parts.progress};
   parts.areas.DBSELECTAREA(schema::Area::kData);
   const parse::RowLayouts layouts = parse::TakeRowLayouts(parts.areas);
-  PagesRead done;
+  *done = PagesRead{};
   bool pages_ended = false;  // past the last r<k>.htm
-  unsigned workers = 0;
-  done.parsed = RunInOrder<PageInFlight>(
+  RunInOrder<PageInFlight>(
       Workers(parts.jobs), PagesInFlight(parts.jobs), 1,
       [&](int64_t page, PageInFlight& item) {
         item.parsed = false;
@@ -157,16 +156,15 @@ PagesRead ReadPages(const PageParts& given) {
       [&](int64_t page, PageInFlight& item) { Work(parts, layouts, page, item); },
       [&](int64_t page, PageInFlight& item) {
         Commit(parts, layouts, page, item);
-        if (!item.copy_only) ++done.copied;
+        ++done->parsed;
+        if (!item.copy_only) ++done->copied;
         if (parts.progress) parts.progress->Step(page);
         if (parts.safe_point) parts.safe_point();
       },
-      parts.start_thread, &workers);
-  done.threads = workers + 1;
-  return done;
+      parts.start_thread, &done->workers);
 }
 
-PagesRead PagePhases(RunState& state) {
+void PagePhases(RunState& state, PagesRead* done) {
   schema::SetUpTables(state.areas, state.files);
   if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
   if (state.safe_point) state.safe_point();
@@ -177,7 +175,7 @@ PagesRead PagePhases(RunState& state) {
   parts.start_thread = state.start_thread;
   parts.safe_point = state.safe_point;
   parts.progress = state.progress;
-  return ReadPages(parts);
+  ReadPages(parts, done);
 }
 
 }  // namespace patdb::run

@@ -43,17 +43,18 @@ struct PageParts {
 struct PagesRead {
   int64_t copied = 0;    // pages r<k>.htm copied to r<k>.txt
   int64_t parsed = 0;    // pages committed to the tables, stale copies included
-  unsigned threads = 1;  // threads that worked, the calling one included
+  unsigned workers = 0;  // threads that worked besides the calling one
 };
 
 // Every page, with the seven tables of the parsing phase open in their
-// areas.  Leaves the data area current.  Throws RunFailed at the first
-// failure in page order (a copy or table that cannot be written, memory
-// that runs out), text::QuitRun when the operator quits.
-PagesRead ReadPages(const PageParts& parts);
+// areas; *done counts what is done as it goes, so that it tells how far a
+// run that failed came.  Leaves the data area current.  Throws RunFailed
+// at the first failure in page order (a copy or table that cannot be
+// written, memory that runs out), text::QuitRun when the operator quits.
+void ReadPages(const PageParts& parts, PagesRead* done);
 
 // The tables' set-up, then ReadPages over the run's state.
-PagesRead PagePhases(RunState& state);
+void PagePhases(RunState& state, PagesRead* done);
 
 // How many pages may be on their way at once for `jobs` threads: enough
 // to keep every thread busy while pages of uneven size finish out of

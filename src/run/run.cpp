@@ -154,11 +154,14 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     // need not wait to put them in place.
     state.pages_read = [&folder] { folder.PlaceAhead(parse::IsPageFileName); };
     PagesRead pages;
-    bool failed = false;
+    bool failed = false, memory = false;
     try {
       status = MAIN(state, errors, &pages);
     } catch (const text::QuitRun& quit) {
       status = quit.status;  // a stop that came while the run tidied up after a quit
+    } catch (const MemoryFailed& failure) {
+      record.failure = failure.what();
+      failed = memory = true;
     } catch (const RunFailed& failure) {
       record.failure = failure.what();
       failed = true;
@@ -166,13 +169,16 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       // Outside the pages, which name themselves: the file last opened
       // for reading tells where.
       record.failure = MemoryRanOut(state.fs.last_read()).what();
-      failed = true;
+      failed = memory = true;
     }
     record.pages_copied = pages.copied;
     record.pages_parsed = pages.parsed;
-    record.threads = pages.threads;
+    record.threads = pages.workers + 1;
     if (failed) {
       errors << "patdb: " << record.failure << '\n';
+      if (memory && record.threads > 1) {
+        errors << "patdb: fewer threads need less memory: try -j 1\n";
+      }
       status = 1;
     } else if (ReportWriteFailure(state, errors) && status == 0) {
       status = 1;
@@ -229,8 +235,9 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 
 int MAIN(RunState& state, std::ostream& /*errors*/, PagesRead* pages_read) {
   try {
-    const PagesRead pages = PagePhases(state);
-    if (pages_read) *pages_read = pages;
+    PagesRead ignored;
+    PagesRead& pages = pages_read ? *pages_read : ignored;
+    PagePhases(state, &pages);
     SafePoint(state);
     if (state.pages_read) state.pages_read();
     if (pages.parsed == 0) {

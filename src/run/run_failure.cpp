@@ -25,8 +25,8 @@ RunFailed WriteFailed(const std::string& name, const text::Status& status) {
   return RunFailed("could not write " + name + ": " + CauseInWords(status));
 }
 
-RunFailed MemoryRanOut(const std::string& name) {
-  return RunFailed(name.empty() ? "memory ran out" : "memory ran out while reading " + name);
+MemoryFailed MemoryRanOut(const std::string& name) {
+  return MemoryFailed(name.empty() ? "memory ran out" : "memory ran out while reading " + name);
 }
 
 std::optional<RunFailed> FirstWriteFailure(const text::RecordingFileSystem& recorded) {

@@ -17,6 +17,12 @@ class RunFailed : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Memory ran out: a run on fewer threads may need less.
+class MemoryFailed : public RunFailed {
+ public:
+  using RunFailed::RunFailed;
+};
+
 // Why a write failed: "the disk is full", "the file size limit was
 // reached", ..., or the system's words for any other cause.
 std::string CauseInWords(const text::Status& status);
@@ -25,7 +31,7 @@ std::string CauseInWords(const text::Status& status);
 RunFailed WriteFailed(const std::string& name, const text::Status& status);
 
 // "memory ran out while reading NAME", or without a name "memory ran out".
-RunFailed MemoryRanOut(const std::string& name);
+MemoryFailed MemoryRanOut(const std::string& name);
 
 // The first write failure noted of a file other than a page copy.  A
 // page's copy is made on any thread, ahead of the pages being committed,

@@ -72,7 +72,9 @@ Lines PageWith(const std::string& patnr, int n) {
 int64_t Pages(test_support::ParsingTables& t, text::FileSystem& fs, unsigned jobs = 1) {
   PageParts parts(fs, t.op, *t.areas);
   parts.jobs = jobs;
-  return ReadPages(parts).parsed;
+  PagesRead done;
+  ReadPages(parts, &done);
+  return done.parsed;
 }
 
 // Every table of the parsing phase, closed and read back without the store.

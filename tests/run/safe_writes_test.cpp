@@ -505,7 +505,8 @@ class OutOfMemoryReading final : public test_support::ForwardingFileSystem {
 };
 
 // Memory that runs out while a page is read ends the run with a message
-// naming the page, on whichever thread read it; the folder is as it was.
+// naming the page, on whichever thread read it (and on several, the
+// advice to use fewer); the folder is as it was.
 // The copy an earlier run left behind the last page is named the same.
 TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
   for (unsigned jobs : {1u, 4u}) {
@@ -520,8 +521,10 @@ TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
       };
       Outcome run = RunIn(folder, hooks, jobs);
       EXPECT_EQ(run.status, 1);
-      EXPECT_EQ(run.errors, "patdb: memory ran out while reading " + std::string(page) +
-                                "\npatdb: the run failed; the previous files in . are unchanged\n");
+      EXPECT_EQ(run.errors,
+                "patdb: memory ran out while reading " + std::string(page) + "\n" +
+                    (jobs > 1 ? "patdb: fewer threads need less memory: try -j 1\n" : "") +
+                    "patdb: the run failed; the previous files in . are unchanged\n");
       EXPECT_TRUE(Files(folder) == before);
       EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
     }
