@@ -79,7 +79,8 @@ void Work(const PageParts& parts, const parse::RowLayouts& layouts, int64_t page
       if (!written.ok()) throw WriteFailed(intake::CopyName(page), written);
       text = std::move(item.copy.text());
     } else {
-      std::unique_ptr<text::File> file = parts.fs.OpenRead(intake::CopyName(page), &item.open_failure);
+      std::unique_ptr<text::File> file =
+          parts.fs.OpenRead(intake::CopyName(page), &item.open_failure);
       if (!file) return;
       text = parse::ReadOpenFile(*file);
       file->Close();
@@ -102,6 +103,7 @@ void Commit(const PageParts& parts, const parse::RowLayouts& layouts, int64_t pa
           parse::AskAndReopen(parts.fs, parts.op, name, item.open_failure);
       item.records =
           parts.read(file ? parse::ReadOpenFile(*file) : std::string(), parse::PageKey(page));
+      if (file) file->Close();
       item.rows.made = false;
     }
     parse::CommitPage(parts.areas, item.records, &layouts, &item.rows);

@@ -25,7 +25,8 @@ using PageReader = parse::PageRecords (*)(std::string page_text, std::string_vie
 
 // What the pages' way needs of the run.
 struct PageParts {
-  PageParts(text::FileSystem& file_system, text::Operator& the_operator, table::WorkAreas& work_areas)
+  PageParts(text::FileSystem& file_system, text::Operator& the_operator,
+            table::WorkAreas& work_areas)
       : fs(file_system), op(the_operator), areas(work_areas) {}
   text::FileSystem& fs;  // every file goes through it
   text::Operator& op;    // asked in page order, on the calling thread

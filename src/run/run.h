@@ -68,9 +68,9 @@ struct RunSetup {
 // a complete run, whose files are then in place; 1 when another run holds
 // the folder, an output name is taken by a directory or special file, the
 // operator quit, a file could not be written (the first one is named and
-// the run stops there), memory ran out or standard output failed; 128 + the signal when SIGINT or SIGTERM stopped it.
-// Whenever it is not 0 the folder's files are as they were, and `errors`
-// says so.
+// the run stops there), memory ran out or standard output failed; 128 +
+// the signal when SIGINT or SIGTERM stopped it.  Whenever it is not 0 the
+// folder's files are as they were, and `errors` says so.
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
               bool interactive);
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <iosfwd>
 
-#include "run/progress.h"
 #include "run/pipeline.h"
+#include "run/progress.h"
 #include "table/work_areas.h"
 #include "text/console.h"
 #include "text/file_system.h"

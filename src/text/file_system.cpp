@@ -273,7 +273,7 @@ std::unique_ptr<File> RecordingFileSystem::Wrap(std::unique_ptr<File> file) {
 
 std::unique_ptr<File> RecordingFileSystem::OpenRead(std::string_view name, Status* status) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<SpinLock> lock(mutex_);
     last_read_ = std::string(name);
   }
   return Wrap(inner_.OpenRead(name, status));
@@ -292,22 +292,22 @@ std::unique_ptr<File> RecordingFileSystem::Create(std::string_view name, Status*
 }
 
 std::vector<WriteFailure> RecordingFileSystem::write_failures() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SpinLock> lock(mutex_);
   return write_failures_;
 }
 
 size_t RecordingFileSystem::write_failure_count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SpinLock> lock(mutex_);
   return write_failures_.size();
 }
 
 void RecordingFileSystem::NoteWriteFailure(std::string name, Status status) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SpinLock> lock(mutex_);
   write_failures_.push_back({std::move(name), std::move(status)});
 }
 
 std::string RecordingFileSystem::last_read() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<SpinLock> lock(mutex_);
   return last_read_;
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/spin_lock.h"
 #include "text/status.h"
 
 namespace patdb::text {
@@ -120,7 +121,7 @@ class RecordingFileSystem final : public FileSystem {
   std::unique_ptr<File> Wrap(std::unique_ptr<File> file);
 
   FileSystem& inner_;
-  mutable std::mutex mutex_;
+  mutable SpinLock mutex_;
   std::vector<WriteFailure> write_failures_;
   std::string last_read_;
 };

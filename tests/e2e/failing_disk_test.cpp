@@ -558,14 +558,13 @@ TEST_F(FailingDisk, TheFirstFailureInPageOrderEndsTheRun) {
     }
     const auto before = Files(folder);
     std::shared_ptr<FaultyFileSystem> files;
-    Outcome run = RunMain(
-        folder,
-        Faulty(&files,
-               [](FaultyFileSystem& faulty) {
-                 for (int k = 1; k <= kManyPages; ++k)
-                   faulty.FailCreate("r" + std::to_string(k) + ".txt", EACCES);
-               }),
-        std::nullopt, jobs);
+    Outcome run = RunMain(folder,
+                          Faulty(&files,
+                                 [](FaultyFileSystem& faulty) {
+                                   for (int k = 1; k <= kManyPages; ++k)
+                                     faulty.FailCreate("r" + std::to_string(k) + ".txt", EACCES);
+                                 }),
+                          std::nullopt, jobs);
     ExpectUnchanged(folder, run, before);
     EXPECT_EQ(run.errors,
               "patdb: could not write r1.txt: create error (Permission denied)\n"

@@ -1,9 +1,12 @@
 // The number of threads changes nothing a run gives: over the end-to-end
-// cases, over a generated corpus of a few hundred pages (with CR LF
+// cases and over a generated corpus of a few hundred pages (with CR LF
 // pages, numbers too wide for their fields, an empty page and a stale
-// copy behind the last page), and over failing disks, a run with -j 8
-// leaves every file, standard output, standard error and exit status
-// exactly as a run with -j 1.
+// copy behind the last page), a run with -j 8 leaves every file, standard
+// output, standard error and exit status exactly as a run with -j 1, and
+// so does a run whose threads cannot all be started.  Over failing disks
+// the two fail alike: the same exit status, the folder as it was, and the
+// same message (for a disk that fills up, the same but for which copy met
+// it first).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -241,7 +244,8 @@ std::string Form(const std::string& errors) {
   const std::string head = "patdb: could not write ";
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("patdb: ", 0) != 0) continue;
-    if (line.rfind(head, 0) == 0) line.replace(head.size(), line.find(':', head.size()) - head.size(), "#");
+    if (line.rfind(head, 0) == 0)
+      line.replace(head.size(), line.find(':', head.size()) - head.size(), "#");
     form += line + "\n";
   }
   return form;
@@ -268,8 +272,8 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
       {"a copy cannot be created", [](auto& f) { f.FailCreate("r5.txt", EACCES); }},
       {"a page cannot be opened", [](auto& f) { f.FailOpen("r7.htm", EIO); }, std::nullopt, false},
       {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }, std::nullopt, false},
-      {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); },
-       std::nullopt, false},
+      {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); }, std::nullopt,
+       false},
       {"a table cannot be created", [](auto& f) { f.FailCreate("inv.dbf", EACCES); }},
       {"an index cannot be created", [](auto& f) { f.FailCreate("nr.ntx", EACCES); }},
       // Eight threads copy pages ahead of the data width errors of pages

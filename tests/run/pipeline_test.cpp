@@ -74,8 +74,9 @@ TEST(Pipeline, CommitsEveryItemOnceInOrderWithinTheWindow) {
     size_t window;
     int64_t items;
   };
-  for (const Case& c : {Case{0, 1, 20}, Case{0, 4, 20}, Case{1, 1, 20}, Case{1, 4, 20}, Case{4, 1, 20}, Case{8, 3, 200},
-                        Case{8, 64, 500}, Case{3, 7, 0}, Case{16, 32, 1}}) {
+  for (const Case& c :
+       {Case{0, 1, 20}, Case{0, 4, 20}, Case{1, 1, 20}, Case{1, 4, 20}, Case{4, 1, 20},
+        Case{8, 3, 200}, Case{8, 64, 500}, Case{3, 7, 0}, Case{16, 32, 1}}) {
     SCOPED_TRACE(std::to_string(c.threads) + " threads, window " + std::to_string(c.window) + ", " +
                  std::to_string(c.items) + " items");
     Tally tally;
