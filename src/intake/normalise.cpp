@@ -10,6 +10,10 @@ namespace patdb::intake {
 
 namespace {
 
+// Buffers up to this size are kept from page to page; those of a bigger
+// page go when it is done with them.
+constexpr size_t kKept = size_t{4} << 20;
+
 // Runs of CRs and blanks go out in pieces of this size at most.
 constexpr size_t kRepeatChunk = 4096;
 
@@ -168,6 +172,8 @@ void PageCopy::Convert(text::FileSystem& fs, int64_t page) {
   text_.reserve(size + size / 16);
   converter.Feed(std::string_view(raw_.data(), size), text_);
   converter.Finish(text_);
+  // A big page's bytes go at once, before its text is parsed.
+  if (raw_.capacity() > kKept) std::string().swap(raw_);
 }
 
 text::Status PageCopy::Write(text::FileSystem& fs) const {
@@ -191,7 +197,6 @@ void PageCopy::Release() {
   // big one go, so that memory follows the pages in flight.  (The read
   // buffer keeps its length too, so that it is not filled with zeros
   // again for every page.)
-  constexpr size_t kKept = size_t{4} << 20;
   text_.clear();
   for (std::string* buffer : {&raw_, &text_}) {
     if (buffer->capacity() > kKept) std::string().swap(*buffer);

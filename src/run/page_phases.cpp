@@ -121,8 +121,8 @@ void Commit(const PageParts& parts, const parse::RowLayouts& layouts, int64_t pa
 
 }  // namespace
 
-void ReadPages(const PageParts& given, PagesRead* done) {
-  PageParts parts = given;
+void ReadPages(const PageParts& parts_given, PagesRead* done) {
+  PageParts parts = parts_given;
   if (parts.read == nullptr) parts.read = &parse::ReadPage;
   if (parts.progress) {
     // The line counts the pages first, so that it can tell how many are

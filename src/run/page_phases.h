@@ -52,7 +52,7 @@ struct PagesRead {
 // run that failed came.  Leaves the data area current.  Throws RunFailed
 // at the first failure in page order (a copy or table that cannot be
 // written, memory that runs out), text::QuitRun when the operator quits.
-void ReadPages(const PageParts& parts, PagesRead* done);
+void ReadPages(const PageParts& parts_given, PagesRead* done);
 
 // The tables' set-up, then ReadPages over the run's state.
 void PagePhases(RunState& state, PagesRead* done);
