@@ -26,7 +26,6 @@ struct RunState {
            std::istream& answers, bool at_terminal)
       : fs(file_system),
         op(errors, answers, at_terminal),
-        interactive(at_terminal),
         files(fs),
         console(fs, settings, op, out),
         areas(fs, settings, op) {}
@@ -36,7 +35,6 @@ struct RunState {
   // The operator: questions at a terminal when interactive, else the
   // unattended answers.
   text::ConsoleOperator op;
-  bool interactive;
   text::TextFiles files;
   text::Console console;
   table::WorkAreas areas;
