@@ -128,8 +128,8 @@ std::string Unchanged(const RunSetup& setup) {
 
 // Names the first file that could not be written, if any (a run that
 // quit at a file it could not create names it too).  A page copy is not
-// among them: one that failed ended the run with its own message.  True when there was
-// one.
+// among them: one that failed ended the run with its own message.  True
+// when there was one.
 bool ReportWriteFailure(const RunState& state, std::ostream& errors) {
   const std::optional<RunFailed> failed = FirstWriteFailure(state.fs);
   if (failed) errors << "patdb: " << failed->what() << '\n';
