@@ -76,7 +76,7 @@ void Work(const PageParts& parts, const parse::RowLayouts& layouts, int64_t page
     if (!item.copy_only) {
       item.copy.Convert(parts.fs, page);
       const text::Status written = item.copy.Write(parts.fs);
-      if (!written.ok()) throw WriteFailed(intake::CopyName(page), written);
+      if (!written.ok()) throw WriteFailed(intake::CopyName(page), written, page);
       text = std::move(item.copy.text());
     } else {
       std::unique_ptr<text::File> file =
@@ -89,7 +89,7 @@ void Work(const PageParts& parts, const parse::RowLayouts& layouts, int64_t page
     parse::MakeRows(layouts, item.records, &item.rows);
     item.parsed = true;
   } catch (const std::bad_alloc&) {
-    throw MemoryRanOut(Source(page, item));
+    throw MemoryRanOut(Source(page, item), page);
   }
 }
 
@@ -108,14 +108,14 @@ void Commit(const PageParts& parts, const parse::RowLayouts& layouts, int64_t pa
     }
     parse::CommitPage(parts.areas, item.records, &layouts, &item.rows);
   } catch (const std::bad_alloc&) {
-    throw MemoryRanOut(Source(page, item));
+    throw MemoryRanOut(Source(page, item), page);
   }
   // The records stay in the slot until the thread that takes it next
   // parses its page over them: the thousands of small blocks they hold
   // are freed there, not on this thread, which the commits keep busy.
   item.copy.Release();
   if (parts.recorded) {
-    if (std::optional<RunFailed> failed = FirstWriteFailure(*parts.recorded)) throw *failed;
+    if (std::optional<RunFailed> failed = FirstWriteFailure(*parts.recorded, page)) throw *failed;
   }
 }
 
@@ -149,6 +149,7 @@ void ReadPages(const PageParts& parts_given, PagesRead* done) {
         item.parsed = false;
         if (!pages_ended && parts.fs.IsFile(intake::PageName(page))) {
           item.copy_only = false;
+          ++done->found;
           return true;
         }
         pages_ended = true;

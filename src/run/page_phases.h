@@ -42,6 +42,7 @@ struct PageParts {
 };
 
 struct PagesRead {
+  int64_t found = 0;     // pages r<k>.htm found before the last or the failure
   int64_t copied = 0;    // pages r<k>.htm copied to r<k>.txt
   int64_t parsed = 0;    // pages committed to the tables, stale copies included
   unsigned workers = 0;  // threads that worked besides the calling one

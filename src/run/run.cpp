@@ -161,9 +161,11 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       status = quit.status;  // a stop that came while the run tidied up after a quit
     } catch (const MemoryFailed& failure) {
       record.failure = failure.what();
+      record.failure_page = failure.page();
       failed = memory = true;
     } catch (const RunFailed& failure) {
       record.failure = failure.what();
+      record.failure_page = failure.page();
       failed = true;
     } catch (const std::bad_alloc&) {
       // Outside the pages, which name themselves: the file last opened
@@ -171,6 +173,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       record.failure = MemoryRanOut(state.fs.last_read()).what();
       failed = memory = true;
     }
+    record.pages_found = pages.found;
     record.pages_copied = pages.copied;
     record.pages_parsed = pages.parsed;
     record.threads = pages.workers + 1;
@@ -303,6 +306,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   int exit_status = 0;
   if (!stop_requested()) {
     record.started = true;
+    record.any_layout = setup.any_layout;
     exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, record);
   }
   if (stop_requested()) {

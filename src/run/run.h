@@ -33,12 +33,16 @@ int MAIN(RunState& state, std::ostream& errors, PagesRead* pages = nullptr);
 // What a run did, as RunFolder leaves it in RunSetup::record.
 struct RunRecord {
   bool started = false;      // the folder was taken and the steps began
+  bool any_layout = false;   // the reading used: each page's own layout, or the default
+  int64_t pages_found = 0;   // r<k>.htm found (up to the failure, if one ended the run)
   int64_t pages_copied = 0;  // r<k>.htm copied to r<k>.txt
   int64_t pages_parsed = 0;  // pages added to the tables, stale copies included
   unsigned threads = 0;      // threads that worked on pages, the calling one included
   // The failure that ended the run, in the words of its message ("could
-  // not write r3.txt: the disk is full"); empty when none did.
+  // not write r3.txt: the disk is full"); empty when none did.  The page
+  // whose turn it was then; 0 outside the pages.
   std::string failure;
+  int64_t failure_page = 0;
 };
 
 struct RunSetup {

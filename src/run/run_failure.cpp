@@ -21,18 +21,21 @@ std::string CauseInWords(const text::Status& status) {
   }
 }
 
-RunFailed WriteFailed(const std::string& name, const text::Status& status) {
-  return RunFailed("could not write " + name + ": " + CauseInWords(status));
+RunFailed WriteFailed(const std::string& name, const text::Status& status, int64_t page) {
+  return RunFailed("could not write " + name + ": " + CauseInWords(status), page);
 }
 
-MemoryFailed MemoryRanOut(const std::string& name) {
-  return MemoryFailed(name.empty() ? "memory ran out" : "memory ran out while reading " + name);
+MemoryFailed MemoryRanOut(const std::string& name, int64_t page) {
+  return MemoryFailed(name.empty() ? "memory ran out" : "memory ran out while reading " + name,
+                      page);
 }
 
-std::optional<RunFailed> FirstWriteFailure(const text::RecordingFileSystem& recorded) {
+std::optional<RunFailed> FirstWriteFailure(const text::RecordingFileSystem& recorded,
+                                           int64_t page) {
   if (recorded.write_failure_count() == 0) return std::nullopt;
   for (const text::WriteFailure& failure : recorded.write_failures()) {
-    if (!parse::IsPageFileName(failure.name)) return WriteFailed(failure.name, failure.status);
+    if (!parse::IsPageFileName(failure.name))
+      return WriteFailed(failure.name, failure.status, page);
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // commits nothing after it, so the previous files stay as they were.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,13 @@ namespace patdb::run {
 
 class RunFailed : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit RunFailed(const std::string& what, int64_t page = 0)
+      : std::runtime_error(what), page_(page) {}
+  // The page whose turn it was; 0 outside the pages.
+  int64_t page() const { return page_; }
+
+ private:
+  int64_t page_;
 };
 
 // Memory ran out: a run on fewer threads may need less.
@@ -27,16 +34,18 @@ class MemoryFailed : public RunFailed {
 // reached", ..., or the system's words for any other cause.
 std::string CauseInWords(const text::Status& status);
 
-// "could not write NAME: CAUSE".
-RunFailed WriteFailed(const std::string& name, const text::Status& status);
+// "could not write NAME: CAUSE", at page `page` (0 outside the pages).
+RunFailed WriteFailed(const std::string& name, const text::Status& status, int64_t page = 0);
 
 // "memory ran out while reading NAME", or without a name "memory ran out".
-MemoryFailed MemoryRanOut(const std::string& name);
+MemoryFailed MemoryRanOut(const std::string& name, int64_t page = 0);
 
 // The first write failure noted of a file other than a page copy.  A
 // page's copy is made on any thread, ahead of the pages being committed,
 // and reports its own failure at its page's turn; every other file is
 // written on the calling thread, in the run's order.
-std::optional<RunFailed> FirstWriteFailure(const text::RecordingFileSystem& recorded);
+// `page`: the page being committed, 0 outside the pages.
+std::optional<RunFailed> FirstWriteFailure(const text::RecordingFileSystem& recorded,
+                                           int64_t page = 0);
 
 }  // namespace patdb::run

@@ -198,7 +198,7 @@ struct InProcess {
   int status = -1;
   std::string out, errors;
   std::map<std::string, std::string> files;
-  unsigned threads = 0;  // that worked on pages
+  RunRecord record;
 };
 
 // A whole run over a copy of `input`, with a faulty file system over its
@@ -230,7 +230,7 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   outcome.out = out.str();
   outcome.errors = errors.str();
   outcome.files = Files(folder);
-  outcome.threads = record.threads;
+  outcome.record = record;
   return outcome;
 }
 
@@ -317,6 +317,14 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
       EXPECT_NE(one.errors.find("the previous files in . are unchanged\n"), std::string::npos)
           << one.errors;
     }
+    if (what == "a copy cannot be created") {
+      // The run's record of it, the same on any number of threads.
+      for (const InProcess* run : {&one, &eight}) {
+        EXPECT_EQ(run->record.failure, "could not write r5.txt: create error (Permission denied)");
+        EXPECT_EQ(run->record.failure_page, 5);
+        EXPECT_EQ(run->record.pages_parsed, 4);
+      }
+    }
     if (what.rfind("the disk fills", 0) == 0) {
       EXPECT_NE(one.errors.find(": the disk is full\n"), std::string::npos) << one.errors;
       EXPECT_EQ(Form(one.errors), Form(eight.errors));
@@ -335,7 +343,12 @@ TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
   const auto nothing = [](test_support::FaultyFileSystem&) {};
   const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, nothing, std::nullopt);
   EXPECT_EQ(one.status, 0) << one.errors;
-  EXPECT_EQ(one.threads, 1u);
+  EXPECT_EQ(one.record.threads, 1u);
+  // What the run did: 40 pages copied, and the copy behind them read too.
+  EXPECT_EQ(one.record.pages_found, 40);
+  EXPECT_EQ(one.record.pages_copied, 40);
+  EXPECT_EQ(one.record.pages_parsed, 41);
+  EXPECT_EQ(one.record.failure, "");
   for (unsigned startable : {0u, 2u}) {
     SCOPED_TRACE(std::to_string(startable) + " threads start");
     unsigned tried = 0;
@@ -347,7 +360,7 @@ TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
     };
     const InProcess eight =
         RunMain(corpus, fs::path(dir.path()) / "j8", 8, nothing, std::nullopt, start);
-    EXPECT_EQ(eight.threads, startable + 1);
+    EXPECT_EQ(eight.record.threads, startable + 1);
     EXPECT_EQ(one.status, eight.status);
     EXPECT_EQ(one.errors, eight.errors);
     EXPECT_TRUE(one.out == eight.out) << "standard output differs";
