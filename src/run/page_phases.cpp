@@ -107,6 +107,10 @@ void Commit(const PageParts& parts, const parse::RowLayouts& layouts, int64_t pa
       item.rows.made = false;
     }
     parse::CommitPage(parts.areas, item.records, &layouts, &item.rows);
+    // The run's note lists the pages written in UTF-8 only.
+    if (parts.charsets && item.records.charset == schema::Charset::kUtf8) {
+      (*parts.charsets)[page] = item.records.charset;
+    }
   } catch (const std::bad_alloc&) {
     throw MemoryRanOut(Source(page, item), page);
   }
@@ -168,7 +172,7 @@ void ReadPages(const PageParts& parts_given, PagesRead* done) {
 }
 
 void PagePhases(RunState& state, PagesRead* done) {
-  schema::SetUpTables(state.areas, state.files);
+  schema::SetUpTables(state.areas, state.files, state.any_layout);
   if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
   if (state.safe_point) state.safe_point();
   PageParts parts(state.fs, state.op, state.areas);
@@ -178,6 +182,7 @@ void PagePhases(RunState& state, PagesRead* done) {
   parts.start_thread = state.start_thread;
   parts.safe_point = state.safe_point;
   parts.progress = state.progress;
+  parts.charsets = &state.charsets;
   ReadPages(parts, done);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "run/pipeline.h"
 #include "run/progress.h"
 #include "run/run_state.h"
+#include "schema/run_record.h"
 #include "table/work_areas.h"
 #include "text/file_system.h"
 #include "text/operator.h"
@@ -39,6 +41,9 @@ struct PageParts {
   ThreadStarter start_thread;
   std::function<void()> safe_point;  // after each page; may throw to stop
   ProgressLine* progress = nullptr;
+  // Receives each page written in UTF-8, for the run's note; none when
+  // null.
+  std::map<int64_t, schema::Charset>* charsets = nullptr;
 };
 
 struct PagesRead {

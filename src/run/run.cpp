@@ -15,6 +15,9 @@
 #include "report/reports.h"
 #include "run/page_phases.h"
 #include "run/run_failure.h"
+#include "run/run_note.h"
+#include "schema/layouts.h"
+#include "schema/run_record.h"
 #include "text/staged_folder.h"
 #include "text/strings.h"
 
@@ -65,23 +68,27 @@ void SafePoint(RunState& state) {
 }
 
 // The names a run writes besides the page copies r<k>.txt.
-constexpr const char* kOutputNames[] = {"temp.dbf",   "data.dbf",    "ti.dbf",     "ti.dbt",
-                                        "patref.dbf", "litref.dbf",  "litref.dbt", "inv.dbf",
-                                        "ass.dbf",    "usclass.dbf", "nr.ntx",     "list0.txt",
-                                        "list.txt",   "words.dbf",   "temp2.dbf",  "city2.ntx",
-                                        "temp.txt",   "cit_inv.txt", "word.ntx"};
+constexpr const char* kOutputNames[] = {
+    "temp.dbf",   "data.dbf",   "ti.dbf",      "ti.dbt",    "patref.dbf",
+    "litref.dbf", "litref.dbt", "inv.dbf",     "ass.dbf",   "usclass.dbf",
+    "nr.ntx",     "list0.txt",  "list.txt",    "words.dbf", "temp2.dbf",
+    "city2.ntx",  "temp.txt",   "cit_inv.txt", "word.ntx",  schema::kRunRecordName};
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
 // The folder is listed once rather than asked name by name: a folder of
 // twenty thousand pages would take forty thousand look-ups.
-std::vector<std::string> TakenNames(text::StagedFolder& folder) {
+std::vector<std::string> TakenNames(text::StagedFolder& folder, bool any_layout) {
   const std::unordered_map<std::string, text::EntryKind> entries = folder.Entries();
   auto kind = [&entries](const std::string& name) {
     auto found = entries.find(name);
     return found == entries.end() ? text::EntryKind::kMissing : found->second;
   };
   std::vector<std::string> names(std::begin(kOutputNames), std::end(kOutputNames));
+  if (any_layout) {
+    for (const std::string& table : schema::MoreTableNames()) names.push_back(table + ".dbf");
+    names.push_back("details.dbt");  // the only one of them with memos
+  }
   text::FileSystem& files = folder.files();
   for (int page = 1;; ++page) {
     // A page is an ordinary file, or a link to one.
@@ -108,7 +115,7 @@ std::vector<std::string> TakenNames(text::StagedFolder& folder) {
 bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors) {
   std::vector<std::string> taken;
   try {
-    taken = TakenNames(folder);
+    taken = TakenNames(folder, setup.any_layout);
   } catch (const text::QuitRun&) {
     // A stop before the run began; the caller reports it.
   }
@@ -139,7 +146,7 @@ bool ReportWriteFailure(const RunState& state, std::ostream& errors) {
 // The steps over the staged folder, and what they leave to report.
 int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
               text::StagedFolder& folder, std::ostream& out, std::ostream& errors,
-              std::istream& answers, bool interactive, RunRecord& record) {
+              std::istream& answers, bool interactive, RunOutcome& outcome) {
   std::shared_ptr<text::FileSystem> wrapped;
   if (setup.wrap_files) wrapped = setup.wrap_files(folder.files());
   int status = 0;
@@ -147,6 +154,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     RunState state(wrapped ? *wrapped : folder.files(), out, errors, answers, interactive);
     state.safe_point = safe_point;
     state.any_layout = setup.any_layout;
+    state.started_at = setup.time ? *setup.time : UtcTimeNow();
     state.jobs = setup.jobs;
     state.progress = setup.progress;
     state.start_thread = setup.start_thread;
@@ -160,26 +168,26 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     } catch (const text::QuitRun& quit) {
       status = quit.status;  // a stop that came while the run tidied up after a quit
     } catch (const MemoryFailed& failure) {
-      record.failure = failure.what();
-      record.failure_page = failure.page();
+      outcome.failure = failure.what();
+      outcome.failure_page = failure.page();
       failed = memory = true;
     } catch (const RunFailed& failure) {
-      record.failure = failure.what();
-      record.failure_page = failure.page();
+      outcome.failure = failure.what();
+      outcome.failure_page = failure.page();
       failed = true;
     } catch (const std::bad_alloc&) {
       // Outside the pages, which name themselves: the file last opened
       // for reading tells where.
-      record.failure = MemoryRanOut(state.fs.last_read()).what();
+      outcome.failure = MemoryRanOut(state.fs.last_read()).what();
       failed = memory = true;
     }
-    record.pages_found = pages.found;
-    record.pages_copied = pages.copied;
-    record.pages_parsed = pages.parsed;
-    record.threads = pages.workers + 1;
+    outcome.pages_found = pages.found;
+    outcome.pages_copied = pages.copied;
+    outcome.pages_parsed = pages.parsed;
+    outcome.threads = pages.workers + 1;
     if (failed) {
-      errors << "patdb: " << record.failure << '\n';
-      if (memory && record.threads > 1) {
+      errors << "patdb: " << outcome.failure << '\n';
+      if (memory && outcome.threads > 1) {
         errors << "patdb: fewer threads need less memory: try -j 1\n";
       }
       status = 1;
@@ -187,8 +195,8 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       status = 1;
     }
   } catch (const std::bad_alloc&) {
-    record.failure = MemoryRanOut("").what();
-    errors << "patdb: " << record.failure << '\n';
+    outcome.failure = MemoryRanOut("").what();
+    errors << "patdb: " << outcome.failure << '\n';
     status = 1;
   }
   errno = 0;
@@ -259,6 +267,8 @@ int MAIN(RunState& state, std::ostream& /*errors*/, PagesRead* pages_read) {
     report::PlaceStats(state.areas);
     SafePoint(state);
     FinalTidy(state);
+    WriteRunRecord(state.files,
+                   MakeRunRecord(state.any_layout, state.started_at, pages.parsed, state.charsets));
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;
@@ -271,9 +281,9 @@ int MAIN(RunState& state, std::ostream& /*errors*/, PagesRead* pages_read) {
 
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
               bool interactive) {
-  RunRecord ignored;
-  RunRecord& record = setup.record ? *setup.record : ignored;
-  record = RunRecord{};
+  RunOutcome ignored;
+  RunOutcome& outcome = setup.outcome ? *setup.outcome : ignored;
+  outcome = RunOutcome{};
   text::StagedFolder::Options options;
   options.date = setup.date;
   options.commit_step = setup.commit_step;
@@ -305,9 +315,9 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
-    record.started = true;
-    record.any_layout = setup.any_layout;
-    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, record);
+    outcome.started = true;
+    outcome.any_layout = setup.any_layout;
+    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, outcome);
   }
   if (stop_requested()) {
     folder->Discard();

@@ -30,8 +30,8 @@ struct PagesRead;
 // phases did.
 int MAIN(RunState& state, std::ostream& errors, PagesRead* pages = nullptr);
 
-// What a run did, as RunFolder leaves it in RunSetup::record.
-struct RunRecord {
+// What a run did, as RunFolder leaves it in RunSetup::outcome.
+struct RunOutcome {
   bool started = false;      // the folder was taken and the steps began
   bool any_layout = false;   // the reading used: each page's own layout, or the default
   int64_t pages_found = 0;   // r<k>.htm found (up to the failure, if one ended the run)
@@ -58,6 +58,9 @@ struct RunSetup {
   std::function<void(std::string_view)> commit_step;
   // --any-layout: each page read by the rules of its own layout.
   bool any_layout = false;
+  // The time the run started, as patdb-run.txt gives it; the clock's
+  // when unset.
+  std::optional<std::string> time;
   // How many threads read pages at once; the outputs are the same for any.
   unsigned jobs = 1;
   // The progress line at a terminal, or none.
@@ -65,7 +68,7 @@ struct RunSetup {
   // For tests: starts the page workers (std::thread when unset).
   ThreadStarter start_thread;
   // Receives what the run did; none when null.
-  RunRecord* record = nullptr;
+  RunOutcome* outcome = nullptr;
 };
 
 // A whole run in the working directory.  Returns the exit status: 0 after

@@ -25,6 +25,7 @@
 #include "run/run_state.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch.h"
+#include "support/table_dump.h"
 
 namespace patdb::run {
 namespace {
@@ -42,6 +43,7 @@ std::map<std::string, std::string> Files(const fs::path& folder) {
     if (!entry.is_regular_file()) continue;
     std::string bytes = ReadFile(entry.path());
     if (entry.path().extension() == ".dbf" && bytes.size() > 3) bytes.replace(1, 3, "---");
+    if (entry.path().filename() == "patdb-run.txt") bytes = patdb::testing::WithoutRunTime(bytes);
     files[entry.path().filename()] = bytes;
   }
   return files;
@@ -198,7 +200,7 @@ struct InProcess {
   int status = -1;
   std::string out, errors;
   std::map<std::string, std::string> files;
-  RunRecord record;
+  RunOutcome run;
 };
 
 // A whole run over a copy of `input`, with a faulty file system over its
@@ -215,8 +217,8 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   setup.jobs = jobs;
   setup.date = text::CalendarDate{2026, 12, 20};
   setup.start_thread = start_thread;
-  RunRecord record;
-  setup.record = &record;
+  RunOutcome run;
+  setup.outcome = &run;
   setup.wrap_files = [&plan](text::FileSystem& staged) {
     auto faulty = std::make_shared<test_support::FaultyFileSystem>(staged);
     plan(*faulty);
@@ -230,7 +232,7 @@ InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
   outcome.out = out.str();
   outcome.errors = errors.str();
   outcome.files = Files(folder);
-  outcome.record = record;
+  outcome.run = run;
   return outcome;
 }
 
@@ -320,9 +322,9 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
     if (what == "a copy cannot be created") {
       // The run's record of it, the same on any number of threads.
       for (const InProcess* run : {&one, &eight}) {
-        EXPECT_EQ(run->record.failure, "could not write r5.txt: create error (Permission denied)");
-        EXPECT_EQ(run->record.failure_page, 5);
-        EXPECT_EQ(run->record.pages_parsed, 4);
+        EXPECT_EQ(run->run.failure, "could not write r5.txt: create error (Permission denied)");
+        EXPECT_EQ(run->run.failure_page, 5);
+        EXPECT_EQ(run->run.pages_parsed, 4);
       }
     }
     if (what.rfind("the disk fills", 0) == 0) {
@@ -343,12 +345,12 @@ TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
   const auto nothing = [](test_support::FaultyFileSystem&) {};
   const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, nothing, std::nullopt);
   EXPECT_EQ(one.status, 0) << one.errors;
-  EXPECT_EQ(one.record.threads, 1u);
+  EXPECT_EQ(one.run.threads, 1u);
   // What the run did: 40 pages copied, and the copy behind them read too.
-  EXPECT_EQ(one.record.pages_found, 40);
-  EXPECT_EQ(one.record.pages_copied, 40);
-  EXPECT_EQ(one.record.pages_parsed, 41);
-  EXPECT_EQ(one.record.failure, "");
+  EXPECT_EQ(one.run.pages_found, 40);
+  EXPECT_EQ(one.run.pages_copied, 40);
+  EXPECT_EQ(one.run.pages_parsed, 41);
+  EXPECT_EQ(one.run.failure, "");
   for (unsigned startable : {0u, 2u}) {
     SCOPED_TRACE(std::to_string(startable) + " threads start");
     unsigned tried = 0;
@@ -360,7 +362,7 @@ TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
     };
     const InProcess eight =
         RunMain(corpus, fs::path(dir.path()) / "j8", 8, nothing, std::nullopt, start);
-    EXPECT_EQ(eight.record.threads, startable + 1);
+    EXPECT_EQ(eight.run.threads, startable + 1);
     EXPECT_EQ(one.status, eight.status);
     EXPECT_EQ(one.errors, eight.errors);
     EXPECT_TRUE(one.out == eight.out) << "standard output differs";
