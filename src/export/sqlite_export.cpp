@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "export/new_file.h"
+#include "export/places_table.h"
 
 namespace patdb::exporter {
 
@@ -121,6 +122,7 @@ class Database {
   }
 
   sqlite3* handle() { return db_; }
+  const std::string& path() const { return path_; }
 
   text::Status Close() {
     int rc = sqlite3_close(db_);
@@ -186,6 +188,7 @@ text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedT
   for (const auto& table : tables) {
     if (status.ok()) status = db.Load(*table);
   }
+  if (status.ok()) status = WritePlacesTable(db.handle(), db.path());
   if (!status.ok()) return status;
   status = db.Exec(
       "CREATE TABLE source (FIRST_PAGE TEXT, LAST_PAGE TEXT, PAGES INTEGER, VERSION TEXT); "
