@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,7 +97,13 @@ int Run(const patdb::run::RunOptions& options) {
       facts.seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
-    std::cerr << patdb::run::RunSummary(facts);
+    // The run is over and its files are in place or not; a summary that
+    // runs out of memory says so instead of ending the program on it.
+    try {
+      std::cerr << patdb::run::RunSummary(facts);
+    } catch (const std::bad_alloc&) {
+      std::cerr << "patdb: memory ran out while writing the summary\n";
+    }
   }
   return status;
 }

@@ -6,7 +6,6 @@
 #include <new>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,7 +15,8 @@
 #include "report/reports.h"
 #include "run/located_places.h"
 #include "run/page_facts.h"
-#include "run/parallel_phases.h"
+#include "run/page_phases.h"
+#include "run/run_failure.h"
 #include "run/run_note.h"
 #include "run/user_names.h"
 #include "schema/areas.h"
@@ -64,8 +64,11 @@ void DropScratchTable(RunState& state) {
   state.console.SET(text::Console::kEchoFile, "");
 }
 
+// Between the steps: a stop comes out here, and so does the first write
+// failure, so that the run ends at once instead of going on in vain.
 void SafePoint(RunState& state) {
   if (state.safe_point) state.safe_point();
+  if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
 }
 
 // What the reading gave each page, noted with ti in its area while the
@@ -93,7 +96,6 @@ constexpr const char* kOutputNames[] = {
     "litref.dbf", "litref.dbt", "inv.dbf",     "ass.dbf",   "usclass.dbf",
     "nr.ntx",     "list0.txt",  "list.txt",    "words.dbf", "temp2.dbf",
     "city2.ntx",  "temp.txt",   "cit_inv.txt", "word.ntx",  schema::kRunRecordName};
-constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
@@ -153,40 +155,20 @@ std::string Unchanged(const RunSetup& setup) {
   return "the previous files in " + setup.folder_name + " are unchanged";
 }
 
-// Notes the first thing that failed, in the words of its message, for
-// the summary.
-void NoteFailure(RunFacts* facts, const std::string& failure) {
-  if (facts && facts->failure.empty()) facts->failure = failure;
-}
-
-// Names each file that could not be written, the first ten of them, and
-// counts the rest.  Returns true when there was one.
-bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
-  std::set<std::string> named;
-  size_t failed = 0;
-  for (const text::WriteFailure& failure : state.fs.write_failures()) {
-    if (!named.insert(failure.name).second) continue;
-    if (failed == 0) {
-      NoteFailure(state.facts,
-                  "could not write " + failure.name + ": " +
-                      (failure.status.os_error() != 0 ? std::strerror(failure.status.os_error())
-                                                      : failure.status.what()));
-    }
-    if (++failed <= kFailuresShown) {
-      errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
-             << '\n';
-    }
-  }
-  if (failed > kFailuresShown) {
-    errors << "patdb: ... and " << failed - kFailuresShown << " more files could not be written\n";
-  }
-  return failed > 0;
+// Names the first file that could not be written, if any (a run that
+// quit at a file it could not create names it too).  A page copy is not
+// among them: one that failed ended the run with its own message.  True
+// when there was one.
+bool ReportWriteFailure(const RunState& state, std::ostream& errors) {
+  const std::optional<RunFailed> failed = FirstWriteFailure(state.fs);
+  if (failed) errors << "patdb: " << failed->what() << '\n';
+  return failed.has_value();
 }
 
 // The steps over the staged folder, and what they leave to report.
 int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
               text::StagedFolder& folder, std::ostream& out, std::ostream& errors,
-              std::istream& answers, bool interactive, RunFacts* facts) {
+              std::istream& answers, bool interactive, RunOutcome& outcome, RunFacts* facts) {
   std::shared_ptr<text::FileSystem> wrapped;
   if (setup.wrap_files) wrapped = setup.wrap_files(folder.files());
   int status = 0;
@@ -197,37 +179,55 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     state.started_at = setup.time ? *setup.time : UtcTimeNow();
     state.jobs = setup.jobs;
     state.progress = setup.progress;
+    state.start_thread = setup.start_thread;
     state.facts = facts;
     // No phase after the page loop writes a page copy again, so the commit
     // need not wait to put them in place.
     state.pages_read = [&folder] { folder.PlaceAhead(parse::IsPageFileName); };
+    PagesRead pages;
+    bool failed = false, memory = false;
     try {
-      status = MAIN(state, errors);
+      status = MAIN(state, errors, &pages);
     } catch (const text::QuitRun& quit) {
       status = quit.status;  // a stop that came while the run tidied up after a quit
-    } catch (const std::bad_alloc& failure) {
-      // A worker names its page; otherwise the page is the file last
-      // opened for reading.
-      const auto* page = dynamic_cast<const PageOutOfMemory*>(&failure);
-      const std::string where = page ? page->name() : state.fs.last_read();
-      errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
-      NoteFailure(facts,
-                  where.empty() ? "memory ran out" : "memory ran out while reading " + where);
+    } catch (const MemoryFailed& failure) {
+      outcome.failure = failure.what();
+      outcome.failure_page = failure.page();
+      failed = memory = true;
+    } catch (const RunFailed& failure) {
+      outcome.failure = failure.what();
+      outcome.failure_page = failure.page();
+      failed = true;
+    } catch (const std::bad_alloc&) {
+      // Outside the pages, which name themselves: the file last opened
+      // for reading tells where.
+      outcome.failure = MemoryRanOut(state.fs.last_read()).what();
+      failed = memory = true;
+    }
+    outcome.pages_found = pages.found;
+    outcome.pages_copied = pages.copied;
+    outcome.pages_parsed = pages.parsed;
+    outcome.threads = pages.workers + 1;
+    if (failed) {
+      errors << "patdb: " << outcome.failure << '\n';
+      if (memory && outcome.threads > 1) {
+        errors << "patdb: fewer threads need less memory: try -j 1\n";
+      }
+      status = 1;
+    } else if (ReportWriteFailure(state, errors) && status == 0) {
       status = 1;
     }
-    if (ReportWriteFailures(state, errors) && status == 0) status = 1;
   } catch (const std::bad_alloc&) {
-    errors << "patdb: out of memory\n";
-    NoteFailure(facts, "memory ran out");
+    outcome.failure = MemoryRanOut("").what();
+    errors << "patdb: " << outcome.failure << '\n';
     status = 1;
   }
   errno = 0;
   out.flush();
   if (!out && status == 0) {
-    errors << "patdb: could not write the lists to standard output"
-           << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << '\n';
-    NoteFailure(facts, std::string("could not write the lists to standard output") +
-                           (errno != 0 ? std::string(": ") + std::strerror(errno) : ""));
+    outcome.failure = std::string("could not write the lists to standard output") +
+                      (errno != 0 ? std::string(": ") + std::strerror(errno) : "");
+    errors << "patdb: " << outcome.failure << '\n';
     status = 1;
   }
   return status;
@@ -277,7 +277,7 @@ bool Commit(const RunSetup& setup, text::StagedFolder& folder, std::ostream& err
   if (committed.ok()) return true;
   facts->failure = "could not put the new files in place: " + committed.ToString();
   facts->commit_begun = folder.commit_begun();
-  errors << "patdb: could not put the new files in place: " << committed.ToString() << '\n';
+  errors << "patdb: " << facts->failure << '\n';
   if (!folder.commit_begun()) {
     folder.Discard();
     errors << "patdb: " << Unchanged(setup) << '\n';
@@ -305,18 +305,22 @@ void NoteLocatedPlaces(text::StagedFolder& folder, RunFacts* facts) {
     NoteLines(LocatedPlacesSummary(folder.files()), facts);
   } catch (const text::QuitRun&) {
     // A stop after the run's last step: the run has completed.
+  } catch (const std::bad_alloc&) {
+    facts->notes.emplace_back("memory ran out while locating the inventors' places");
   }
 }
 
 }  // namespace
 
-int MAIN(RunState& state, std::ostream& /*errors*/) {
+int MAIN(RunState& state, std::ostream& /*errors*/, PagesRead* pages_read) {
   try {
-    const int64_t pages = PagePhases(state);
-    NoteParsedPages(state, pages);
+    PagesRead ignored;
+    PagesRead& pages = pages_read ? *pages_read : ignored;
+    PagePhases(state, &pages);
+    NoteParsedPages(state, pages.parsed);
     SafePoint(state);
     if (state.pages_read) state.pages_read();
-    if (pages == 0) {
+    if (pages.parsed == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.
       state.areas.DBSELECTAREA(2);
@@ -333,16 +337,22 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
     SafePoint(state);
     FinalTidy(state);
     WriteRunRecord(state.files,
-                   MakeRunRecord(state.any_layout, state.started_at, pages, state.charsets));
+                   MakeRunRecord(state.any_layout, state.started_at, pages.parsed, state.charsets));
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;
+  } catch (const RunFailed&) {
+    DropScratchTable(state);
+    throw;
   }
   return 0;
 }
 
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
               bool interactive, RunFacts* facts) {
+  RunOutcome ignored;
+  RunOutcome& outcome = setup.outcome ? *setup.outcome : ignored;
+  outcome = RunOutcome{};
   // Without a summary to make, the pages' records are not looked at.
   RunFacts* const per_page = facts;
   RunFacts unused;
@@ -388,9 +398,12 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
+    outcome.started = true;
+    outcome.any_layout = setup.any_layout;
     exit_status =
-        RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, per_page);
+        RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, outcome, per_page);
   }
+  facts->pages_copied = outcome.pages_copied;
   if (stop_requested()) {
     facts->ending = RunEnding::kStopped;
     facts->signal = *setup.stop;
@@ -400,6 +413,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     return 128 + *setup.stop;
   }
   facts->ending = RunEnding::kFailed;
+  facts->failure = outcome.failure;
   if (exit_status != 0) {
     folder->Discard();
     errors << "patdb: the run failed; " << Unchanged(setup) << '\n';
@@ -408,8 +422,8 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   if (per_page) NoteLocatedPlaces(*folder, facts);
   if (!Commit(setup, *folder, errors, facts)) return 1;
   facts->ending = RunEnding::kCompleted;
-  if (reading_before == "any-layout" && !setup.any_layout) facts->replaced_reading = reading_before;
   facts->pages_copied = facts->pages_found;
+  if (reading_before == "any-layout" && !setup.any_layout) facts->replaced_reading = reading_before;
   NoteOldCopies(facts);
   // pages.csv is the user's, never staged: it is read where it stands.
   NoteUserNames(*text::NewPosixFileSystem(), facts);

@@ -209,7 +209,7 @@ TEST(RunEndings, EachSummaryTellsOnlyWhatTheRunDid) {
        false,
        0,
        1,
-       {"patdb: the run failed: could not write r3.txt: File too large; no table "
+       {"patdb: the run failed: could not write r3.txt: the file size limit was reached; no table "
         "was written and " +
         unchanged},
        {"r1.txt could not", "patdb: read ", "patdb: wrote "}},

@@ -306,8 +306,8 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
       {"a copy that could not be written",
        {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}, {"r3.htm", Page("7300003")}},
        [](test_support::FaultyFileSystem& files) { files.FailCreate("r3.txt", ENOSPC); },
-       "patdb: the run failed: could not write r3.txt: No space left on device; no table was "
-       "written and no file in . was changed\n"},
+       "patdb: the run failed: could not write r3.txt: the disk is full; no table was written and "
+       "no file in . was changed\n"},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
