@@ -13,8 +13,8 @@
 #include "export/csv_export.h"
 #include "export/finished_table.h"
 #include "export/sqlite_export.h"
-#include "text/file_system.h"
-#include "text/staged_folder.h"
+#include "files/file_system.h"
+#include "files/staged_folder.h"
 
 namespace patdb::exporter {
 

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "export/new_file.h"
+#include "files/new_file.h"
 
 namespace patdb::exporter {
 

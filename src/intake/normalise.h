@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/text_files.h"
 
 namespace patdb::intake {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "parse/page_records.h"
 #include "table/work_areas.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 #include "text/text_files.h"
 

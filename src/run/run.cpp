@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/staged_folder.h"
 #include "parse/page_text.h"
 #include "report/reports.h"
 #include "run/parallel_phases.h"
-#include "text/staged_folder.h"
 #include "text/strings.h"
 
 namespace patdb::run {

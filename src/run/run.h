@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "run/progress.h"
 #include "run/run_state.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 

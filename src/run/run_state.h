@@ -6,11 +6,11 @@
 #include <functional>
 #include <iosfwd>
 
+#include "files/file_system.h"
 #include "run/progress.h"
 #include "run/trial_operator.h"
 #include "table/work_areas.h"
 #include "text/console.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 #include "text/settings.h"
 #include "text/text_files.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "report/run_summary.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 

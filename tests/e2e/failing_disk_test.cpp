@@ -31,13 +31,13 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/forwarding.h"
 #include "run/run.h"
 #include "run/run_state.h"
 #include "support/faulty_file_system.h"
-#include "support/forwarding.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 namespace {

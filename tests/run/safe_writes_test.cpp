@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/forwarding.h"
+#include "files/staged_folder.h"
 #include "run/run.h"
 #include "run/stop_signals.h"
-#include "support/forwarding.h"
 #include "support/scratch.h"
-#include "text/file_system.h"
-#include "text/staged_folder.h"
 
 namespace patdb::run {
 namespace {

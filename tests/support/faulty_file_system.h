@@ -38,7 +38,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 
 namespace patdb::test_support {
 

@@ -1,4 +1,4 @@
-#include "export/new_file.h"
+#include "files/new_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

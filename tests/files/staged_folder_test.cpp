@@ -1,6 +1,6 @@
 // The staged view of a folder, its commit, and what the next Open does
 // with what an interrupted run left.
-#include "text/staged_folder.h"
+#include "files/staged_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 
 namespace patdb::test_support {
 

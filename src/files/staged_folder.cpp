@@ -1,4 +1,4 @@
-#include "text/staged_folder.h"
+#include "files/staged_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

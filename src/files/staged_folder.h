@@ -38,7 +38,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/status.h"
 
 namespace patdb::text {
