@@ -15,6 +15,7 @@
 #include "parse/page_text.h"
 #include "report/reports.h"
 #include "run/parallel_phases.h"
+#include "schema/output_names.h"
 #include "text/strings.h"
 
 namespace patdb::run {
@@ -253,6 +254,8 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   options.date = setup.date;
   options.commit_step = setup.commit_step;
   options.threads = setup.jobs;
+  options.own_name = schema::IsRunOutputName;
+  options.mode_source = schema::PageOfCopy;
   // A stop is thrown once only, at the first safe point after the
   // signal: the quit's own tidying passes safe points too.
   std::atomic<bool> stopped{false};

@@ -430,7 +430,7 @@ class WriteLog final : public text::FileSystem {
   text::CalendarDate Today() override { return inner_->Today(); }
 
  private:
-  class LoggedFile final : public test_support::ForwardingFile {
+  class LoggedFile final : public files::ForwardingFile {
    public:
     LoggedFile(WriteLog* log, std::unique_ptr<text::File> inner)
         : ForwardingFile(std::move(inner)), log_(log) {}

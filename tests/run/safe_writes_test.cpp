@@ -31,6 +31,7 @@
 #include "files/staged_folder.h"
 #include "run/run.h"
 #include "run/stop_signals.h"
+#include "schema/output_names.h"
 #include "support/scratch.h"
 
 namespace patdb::run {
@@ -130,7 +131,7 @@ Outcome RunInChild(const fs::path& folder, const std::function<Hooks()>& make, u
 // Passes everything on and calls `at` before each create, remove or open
 // with the operation's name ("create ti.dbf"), so that a test can act at
 // exactly that point.
-class Watched final : public test_support::ForwardingFileSystem {
+class Watched final : public files::ForwardingFileSystem {
  public:
   Watched(text::FileSystem& inner, std::function<void(const std::string&)> at)
       : ForwardingFileSystem(inner), at_(std::move(at)) {}
@@ -378,7 +379,7 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
                                     "create words.dbf",
                                     "create word.ntx",
                                     "commit record",
-                                    "commit clear",
+                                    "commit rename list.txt",
                                     "commit rename ti.dbf",
                                     "commit rename r90.txt",
                                     "commit done",
@@ -427,10 +428,12 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
       fs::current_path(folder);
       text::StagedFolder::Failure failure{};
       text::Status status;
-      auto opened = text::StagedFolder::Open({}, &failure, &status);
+      text::StagedFolder::Options options;
+      options.own_name = schema::IsRunOutputName;
+      auto opened = text::StagedFolder::Open(options, &failure, &status);
       fs::current_path(previous);
       ASSERT_TRUE(opened) << status.ToString();
-      const bool committed = step == "commit clear" || step == "commit rename ti.dbf" ||
+      const bool committed = step == "commit rename list.txt" || step == "commit rename ti.dbf" ||
                              step == "commit rename r90.txt" || step == "commit done";
       EXPECT_EQ(opened->recovery(),
                 committed ? text::Recovery::kRolledForward : text::Recovery::kRolledBack);
@@ -498,7 +501,7 @@ TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
 
 // A file whose reads run out of memory, as a page too large for the
 // machine would.
-class OutOfMemoryOnRead final : public test_support::ForwardingFile {
+class OutOfMemoryOnRead final : public files::ForwardingFile {
  public:
   using ForwardingFile::ForwardingFile;
   size_t Read(void*, size_t) override { throw std::bad_alloc(); }
@@ -506,7 +509,7 @@ class OutOfMemoryOnRead final : public test_support::ForwardingFile {
 };
 
 // Reading one file runs out of memory; everything else passes on.
-class OutOfMemoryReading final : public test_support::ForwardingFileSystem {
+class OutOfMemoryReading final : public files::ForwardingFileSystem {
  public:
   OutOfMemoryReading(text::FileSystem& inner, std::string name)
       : ForwardingFileSystem(inner), name_(std::move(name)) {}
