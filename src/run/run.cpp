@@ -120,6 +120,19 @@ bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder, std::os
   return true;
 }
 
+// Names, the first ten of them, and how many more.
+std::string NameList(const std::vector<std::string>& names) {
+  if (names.empty()) return "none";
+  std::string list;
+  for (size_t i = 0; i < names.size() && i < kFailuresShown; ++i) {
+    list += (i > 0 ? ", " : "") + names[i];
+  }
+  if (names.size() > kFailuresShown) {
+    list += " and " + std::to_string(names.size() - kFailuresShown) + " more";
+  }
+  return list;
+}
+
 std::string Unchanged(const RunSetup& setup) {
   return "the previous files in " + setup.folder_name + " are unchanged";
 }
@@ -303,9 +316,10 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
       folder->Discard();
       errors << "patdb: " << Unchanged(setup) << '\n';
     } else {
-      errors << "patdb: some files in " << setup.folder_name
-             << " are new and the others old; the next run completes the commit once the cause "
-                "is removed\n";
+      errors << "patdb: in " << setup.folder_name
+             << " these are new: " << NameList(folder->progress().new_names)
+             << "; these are still the old ones: " << NameList(folder->progress().old_names)
+             << "; the next run completes the commit once the cause is removed\n";
     }
     return 1;
   }

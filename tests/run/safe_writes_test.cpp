@@ -306,9 +306,13 @@ TEST_F(SafeWrites, CommitThatCannotFinish) {
       EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
       continue;
     }
-    EXPECT_EQ(run.errors, head +
-                              "patdb: some files in . are new and the others old; the next run "
-                              "completes the commit once the cause is removed\n");
+    // Every name the message gives as new holds its new file; list.txt
+    // and those behind it are still the old ones (here: none).
+    EXPECT_EQ(run.errors.rfind(head + "patdb: in . these are new: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("; these are still the old ones: list.txt, "), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("; the next run completes the commit once the cause is removed\n"),
+              std::string::npos);
     Outcome refused = RunIn(folder);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.errors.find("patdb: cannot tidy up after an interrupted run in .: "),
