@@ -1,12 +1,13 @@
 #include "export/export.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -14,7 +15,9 @@
 #include "export/finished_table.h"
 #include "export/sqlite_export.h"
 #include "files/file_system.h"
+#include "files/folder_lock.h"
 #include "files/staged_folder.h"
+#include "schema/output_names.h"
 
 namespace patdb::exporter {
 
@@ -93,6 +96,15 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True when the path's last part is a name the program makes or reads in
+// a folder: a page, a page copy, a table, an index, a list, pages.csv.
+// The database written there would stand in for that file.
+bool IsProgramName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return schema::IsRunOutputName(name) || schema::IsPageName(name) || name == "pages.csv";
+}
+
 // True when path is the same file as one that the export reads: writing
 // the database there would put it in place of a table.
 bool IsInput(const std::string& path) {
@@ -128,24 +140,6 @@ text::Status OpenTables(text::FileSystem& fs, std::vector<std::unique_ptr<Finish
   return text::Status::Ok();
 }
 
-// A run holds an exclusive lock on its folder while it writes and puts its
-// files in place; the export reads under a shared one, so that it never
-// reads the tables of a run that is still putting them in place.
-class FolderLock {
- public:
-  FolderLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  // False when a run holds the folder.
-  bool Shared() { return fd_ < 0 || ::flock(fd_, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
-
- private:
-  int fd_;
-};
-
 std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
   std::string out;
   for (const auto& table : tables) {
@@ -154,16 +148,21 @@ std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
   return out + " records";
 }
 
-int Export(const Request& request, std::ostream& errors) {
+int Export(const Request& request, std::ostream& errors, const std::function<bool()>& stopped) {
   const bool sqlite = request.format == "sqlite";
-  if (sqlite && (IsDirectory(request.target) || IsInput(request.target))) {
+  if (sqlite &&
+      (IsDirectory(request.target) || IsInput(request.target) || IsProgramName(request.target))) {
     errors << "patdb export: " << request.target
-           << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
+           << (IsDirectory(request.target) ? " is a directory"
+               : IsInput(request.target)   ? " is one of the tables to export"
+                                           : " is a name of the pages or of the files patdb makes")
            << "; name a new file for the database\n";
     return 1;
   }
-  FolderLock lock;
-  if (!lock.Shared()) {
+  text::Status status;
+  std::unique_ptr<files::FileSystem> folder = files::OpenPosixFolder(".", &status);
+  if (folder &&
+      files::LockFolder(*folder, files::LockMode::kShared, nullptr) == files::Locked::kBusy) {
     errors << "patdb export: a run of patdb is writing this folder; export when it has finished\n";
     return 1;
   }
@@ -174,7 +173,7 @@ int Export(const Request& request, std::ostream& errors) {
   }
   auto fs = text::NewPosixFileSystem();
   std::vector<std::unique_ptr<FinishedTable>> tables;
-  text::Status status = OpenTables(*fs, &tables);
+  status = OpenTables(*fs, &tables);
   if (!status.ok()) {
     errors << "patdb export: " << status.ToString()
            << "\n(the export reads the tables that a run of patdb leaves in its folder)\n";
@@ -189,8 +188,8 @@ int Export(const Request& request, std::ostream& errors) {
     }
     made_folder = true;
   }
-  status = sqlite ? WriteSqlite(tables, PATDB_VERSION, request.target)
-                  : WriteCsv(tables, request.target);
+  status = sqlite ? WriteSqlite(tables, PATDB_VERSION, request.target, stopped)
+                  : WriteCsv(tables, request.target, stopped);
   if (!status.ok()) {
     if (made_folder) ::rmdir(request.target.c_str());
     errors << "patdb export: " << status.ToString() << "\npatdb export: nothing written\n";
@@ -202,7 +201,8 @@ int Export(const Request& request, std::ostream& errors) {
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+              const volatile std::sig_atomic_t* stop) {
   Request request;
   std::string wrong = Parse(args, &request);
   if (!wrong.empty()) {
@@ -218,7 +218,14 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
            << std::strerror(errno) << '\n';
     return 2;
   }
-  return Export(request, errors);
+  const std::function<bool()> stopped = [stop] { return stop != nullptr && *stop != 0; };
+  const int status = Export(request, errors, stopped);
+  if (status != 0 && stopped()) {
+    // What was written is gone with the unfinished files.
+    errors << "patdb export: stopped by " << (*stop == SIGINT ? "SIGINT" : "SIGTERM") << '\n';
+    return 128 + *stop;
+  }
+  return status;
 }
 
 }  // namespace patdb::exporter

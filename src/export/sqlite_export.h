@@ -9,6 +9,7 @@
 // the program wrote the database.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@ namespace patdb::exporter {
 
 // Writes the tables (ti first) into a new database at path, in one
 // transaction; path is replaced only when the database is complete.
+// `stopped`, asked now and then, ends the export where it says so.
 text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                         const std::string& version, const std::string& path);
+                         const std::string& version, const std::string& path,
+                         const std::function<bool()>& stopped = {});
 
 }  // namespace patdb::exporter

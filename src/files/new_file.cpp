@@ -1,101 +1,171 @@
 #include "files/new_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
-namespace patdb::exporter {
+namespace patdb::files {
 
 namespace {
 
 // Bytes held before they are written.
 constexpr size_t kWriteBytes = 1 << 20;
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+// The folder part of a path ("." for none) and the name in it.
+std::pair<std::string, std::string> Split(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// A hidden name beside path: ".<name>.<pid>-<n>.part".
-std::string TemporaryName(const std::string& path, int attempt) {
-  size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
-         ".part";
+// A hidden name beside the final one: ".<name>.<pid>-<n>.<what>".
+std::string Beside(std::string_view name, int attempt, const char* what) {
+  return "." + std::string(name) + "." + std::to_string(::getpid()) + "-" +
+         std::to_string(attempt) + "." + what;
+}
+
+std::string InFolder(const std::string& folder, const std::string& name) {
+  if (folder == ".") return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 }  // namespace
 
-text::Status NewFile::Create(const std::string& path, std::unique_ptr<NewFile>* out) {
+NewFile::NewFile(std::unique_ptr<FileSystem> owned, FileSystem& folder, std::string folder_path,
+                 std::string name, std::string temporary, std::unique_ptr<File> file)
+    : owned_(std::move(owned)),
+      folder_(folder),
+      name_(std::move(name)),
+      path_(InFolder(folder_path, name_)),
+      temporary_(std::move(temporary)),
+      temporary_path_(InFolder(folder_path, temporary_)),
+      file_(std::move(file)) {}
+
+Status NewFile::Create(FileSystem& folder, std::string_view name, std::unique_ptr<NewFile>* out) {
+  // The file it replaces lends it its permission bits.
+  EntryInfo old;
+  const bool replaces = folder.Stat(name, &old).ok() && old.kind == EntryKind::kFile;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = TemporaryName(path, attempt);
-    int fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      out->reset(new NewFile(path, std::move(temporary), fd));
-      return text::Status::Ok();
+    std::string temporary = Beside(name, attempt, "part");
+    EntryInfo taken;
+    if (folder.Stat(temporary, &taken).ok()) continue;  // another's: never taken away
+    Status status;
+    std::unique_ptr<File> file = replaces
+                                     ? folder.CreateWithMode(temporary, old.mode & 0777, &status)
+                                     : folder.Create(temporary, &status);
+    if (!file) {
+      if (status.os_error() == EEXIST) continue;
+      return Status::Error("cannot create a file beside " + std::string(name), status.os_error());
     }
-    // Only a name that is taken is worth another try.
-    if (errno != EEXIST)
-      return text::Status::Error("cannot create a file in " + FolderOf(path), errno);
+    if (replaces) (void)file->SetMode(old.mode & 0777);
+    out->reset(new NewFile(nullptr, folder, ".", std::string(name), std::move(temporary),
+                           std::move(file)));
+    return Status::Ok();
   }
-  return text::Status::Error("cannot create a file in " + FolderOf(path), EEXIST);
+  return Status::Error("cannot create a file beside " + std::string(name), EEXIST);
+}
+
+Status NewFile::Create(const std::string& path, std::unique_ptr<NewFile>* out) {
+  const auto [folder_path, name] = Split(path);
+  Status status;
+  std::unique_ptr<FileSystem> folder = OpenPosixFolder(folder_path, &status);
+  if (!folder) return Status::Error("cannot create a file in " + folder_path, status.os_error());
+  std::unique_ptr<NewFile> file;
+  status = Create(*folder, name, &file);
+  if (!status.ok())
+    return Status::Error("cannot create a file in " + folder_path, status.os_error());
+  out->reset(new NewFile(std::move(folder), *folder, folder_path, name, file->temporary_,
+                         std::move(file->file_)));
+  file->in_place_ = true;  // the new object owns the temporary file now
+  return Status::Ok();
 }
 
 NewFile::~NewFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!in_place_) ::unlink(temporary_.c_str());
+  if (file_) (void)file_->Close();
+  if (!in_place_) (void)folder_.Remove(temporary_);
 }
 
-text::Status NewFile::Write(std::string_view bytes) {
+Status NewFile::Write(std::string_view bytes) {
   held_.append(bytes);
-  return held_.size() >= kWriteBytes ? Flush() : text::Status::Ok();
+  return held_.size() >= kWriteBytes ? Flush() : Status::Ok();
 }
 
-text::Status NewFile::Flush() {
-  size_t done = 0;
-  while (done < held_.size()) {
-    ssize_t n = ::write(fd_, held_.data() + done, held_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int error = n < 0 ? errno : ENOSPC;
-      held_.clear();
-      return text::Status::Error("cannot write " + path_, error);
-    }
-    done += static_cast<size_t>(n);
-  }
+Status NewFile::Flush() {
+  if (!file_) return Status::Error("cannot write " + path_ + ": already closed");
+  const size_t done = file_->Write(held_.data(), held_.size());
+  const bool whole = done == held_.size();
   held_.clear();
-  return text::Status::Ok();
+  if (!whole) {
+    const int error = file_->status().os_error();
+    return Status::Error("cannot write " + path_, error != 0 ? error : ENOSPC);
+  }
+  return Status::Ok();
 }
 
-text::Status NewFile::Finish() {
-  if (fd_ < 0) return text::Status::Error("cannot write " + path_ + ": already closed");
-  text::Status status = Flush();
-  // On the disk before its name is: a crash must not leave an empty file
-  // under the final name.
-  if (status.ok() && ::fsync(fd_) != 0)
-    status = text::Status::Error("cannot write " + path_, errno);
-  if (::close(fd_) != 0 && status.ok())
-    status = text::Status::Error("cannot write " + path_, errno);
-  fd_ = -1;
+Status NewFile::Finish() {
+  Status status = Flush();
+  if (status.ok() && kSyncToDisk && !file_->Sync().ok()) {
+    status = Status::Error("cannot write " + path_, file_->status().os_error());
+  }
+  if (file_) {
+    Status closed = file_->Close();
+    if (status.ok() && !closed.ok())
+      status = Status::Error("cannot write " + path_, closed.os_error());
+    file_.reset();
+  }
   return status;
 }
 
-text::Status NewFile::PutInPlace() {
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    return text::Status::Error("cannot put " + path_ + " in place", errno);
-  }
+Status NewFile::PutInPlace(RenameMode mode) {
+  Status status = folder_.Rename(temporary_, folder_, name_, mode);
+  if (!status.ok()) return Status::Error("cannot put " + path_ + " in place", status.os_error());
   in_place_ = true;
-  // The new name, too, is made durable.
-  int folder = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return text::Status::Ok();
+  if (kSyncToDisk) (void)folder_.Sync();
+  return Status::Ok();
 }
 
-}  // namespace patdb::exporter
+Status NewFile::PutAllInPlace(const std::vector<NewFile*>& files) {
+  if (files.empty()) return Status::Ok();
+  FileSystem& folder = files.front()->folder_;
+  // The previous files, each under a second name; "" where there was none.
+  std::vector<std::string> kept(files.size());
+  auto restore = [&](size_t placed) {
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (i < placed) {
+        if (kept[i].empty()) {
+          (void)folder.Remove(files[i]->name_);
+        } else {
+          (void)folder.Rename(kept[i], folder, files[i]->name_, RenameMode::kReplace);
+        }
+        files[i]->in_place_ = false;  // gone again
+      } else if (!kept[i].empty()) {
+        (void)folder.Remove(kept[i]);
+      }
+    }
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    EntryInfo old;
+    if (!folder.Stat(files[i]->name_, &old).ok() || old.kind != EntryKind::kFile) continue;
+    Status linked = Status::IoError("keep", EEXIST);
+    for (int attempt = 0; attempt < 100 && !linked.ok() && linked.os_error() == EEXIST; ++attempt) {
+      kept[i] = Beside(files[i]->name_, attempt, "previous");
+      linked = folder.Link(files[i]->name_, folder, kept[i]);
+    }
+    if (!linked.ok()) {
+      kept[i].clear();
+      restore(0);
+      return Status::Error("cannot keep the previous " + files[i]->path_, linked.os_error());
+    }
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    Status status = files[i]->PutInPlace();
+    if (!status.ok()) {
+      restore(i);
+      return status;
+    }
+  }
+  restore(0);  // with none to undo: drops the kept names
+  return Status::Ok();
+}
+
+}  // namespace patdb::files

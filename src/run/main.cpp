@@ -35,7 +35,8 @@ int Number(const std::vector<std::string>& args) {
   patdb::number::NumberOptions options;
   std::string error;
   if (!patdb::number::ParseNumberArguments(args, &options, &error)) return UsageError(error);
-  return patdb::number::NumberPages(options, std::cerr);
+  return patdb::number::NumberPages(options, std::cerr, patdb::number::PosixLink,
+                                    patdb::run::InstallStopSignals());
 }
 
 // A whole run in the folder the options name.
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   if (!words.empty() && (words[0] == "number" || words[0] == "export")) {
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (words[0] == "number") return Number(rest);
-    return patdb::exporter::RunExport(rest, std::cout, std::cerr);
+    return patdb::exporter::RunExport(rest, std::cout, std::cerr, patdb::run::InstallStopSignals());
   }
   patdb::run::RunOptions options;
   std::string error;

@@ -19,15 +19,18 @@ constexpr std::array<std::string_view, 38> kFixed = {
     "applicant.dbf", "applicant.dbt", "applicant.ntx", "details.dbf", "details.dbt", "details.ntx",
     "related.dbf", "related.dbt", "related.ntx", "priority.dbf", "priority.dbt", "priority.ntx"};
 
-bool IsPageCopy(std::string_view name) {
-  constexpr std::string_view kEnd = ".txt";
-  if (name.size() < 1 + 1 + kEnd.size() || name[0] != 'r' || !name.ends_with(kEnd)) return false;
-  const std::string_view digits = name.substr(1, name.size() - 1 - kEnd.size());
+bool IsNumbered(std::string_view name, std::string_view end) {
+  if (name.size() < 1 + 1 + end.size() || name[0] != 'r' || !name.ends_with(end)) return false;
+  const std::string_view digits = name.substr(1, name.size() - 1 - end.size());
   return digits[0] != '0' && digits.size() <= 18 &&
          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool IsPageCopy(std::string_view name) { return IsNumbered(name, ".txt"); }
+
 }  // namespace
+
+bool IsPageName(std::string_view name) { return IsNumbered(name, ".htm"); }
 
 std::span<const std::string_view> FixedOutputNames() { return kFixed; }
 

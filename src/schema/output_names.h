@@ -19,6 +19,9 @@ std::span<const std::string_view> FixedOutputNames();
 // byte after a fixed name (a NUL included) among them.
 bool IsRunOutputName(std::string_view name);
 
+// True for a page's name, "r<k>.htm".
+bool IsPageName(std::string_view name);
+
 // The page that a page copy is made from ("r7.txt" -> "r7.htm"); none
 // for any other name.  A copy gets no permission bit its page lacks.
 std::optional<std::string> PageOfCopy(std::string_view name);
