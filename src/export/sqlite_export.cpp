@@ -213,6 +213,7 @@ text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tabl
     Database db;
     status = db.Open(file->temporary_name(), path, &stopped);
     if (status.ok()) status = WriteInto(db, tables, version);
+    if (status.ok() && stopped && stopped()) status = text::Status::Error("stopped");
     if (!status.ok()) return status;  // the database closes, the file goes
     status = db.Close();
   }
