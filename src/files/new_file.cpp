@@ -74,7 +74,8 @@ Status NewFile::Create(const std::string& path, std::unique_ptr<NewFile>* out) {
   status = Create(*folder, name, &file);
   if (!status.ok())
     return Status::Error("cannot create a file in " + folder_path, status.os_error());
-  out->reset(new NewFile(std::move(folder), *folder, folder_path, name, file->temporary_,
+  FileSystem& held = *folder;
+  out->reset(new NewFile(std::move(folder), held, folder_path, name, file->temporary_,
                          std::move(file->file_)));
   file->in_place_ = true;  // the new object owns the temporary file now
   return Status::Ok();
@@ -124,47 +125,62 @@ Status NewFile::PutInPlace(RenameMode mode) {
   return Status::Ok();
 }
 
-Status NewFile::PutAllInPlace(const std::vector<NewFile*>& files) {
-  if (files.empty()) return Status::Ok();
-  FileSystem& folder = files.front()->folder_;
-  // The previous files, each under a second name; "" where there was none.
-  std::vector<std::string> kept(files.size());
-  auto restore = [&](size_t placed) {
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (i < placed) {
-        if (kept[i].empty()) {
-          (void)folder.Remove(files[i]->name_);
-        } else {
-          (void)folder.Rename(kept[i], folder, files[i]->name_, RenameMode::kReplace);
-        }
-        files[i]->in_place_ = false;  // gone again
-      } else if (!kept[i].empty()) {
-        (void)folder.Remove(kept[i]);
+namespace {
+
+// Gives the file `name` of the folder a second name beside it; the second
+// name, or "" with *status set when it cannot have one.
+std::string KeepPrevious(FileSystem& folder, const std::string& name, Status* status) {
+  Status linked = Status::IoError("keep", EEXIST);
+  for (int attempt = 0; attempt < 100 && linked.os_error() == EEXIST; ++attempt) {
+    std::string kept = Beside(name, attempt, "previous");
+    linked = folder.Link(name, folder, kept);
+    if (linked.ok()) return kept;
+  }
+  *status = linked;
+  return "";
+}
+
+}  // namespace
+
+// Undoes the first `placed` of the set (the previous file back, or the
+// name removed where there was none) and drops every second name.
+void NewFile::Restore(const std::vector<NewFile*>& files, const std::vector<std::string>& kept,
+                      size_t placed) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    FileSystem& folder = files[i]->folder_;
+    if (i < placed) {
+      if (kept[i].empty()) {
+        (void)folder.Remove(files[i]->name_);
+      } else {
+        (void)folder.Rename(kept[i], folder, files[i]->name_, RenameMode::kReplace);
       }
+    } else if (!kept[i].empty()) {
+      (void)folder.Remove(kept[i]);
     }
-  };
+  }
+}
+
+Status NewFile::PutAllInPlace(const std::vector<NewFile*>& files) {
+  std::vector<std::string> kept(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     EntryInfo old;
+    FileSystem& folder = files[i]->folder_;
     if (!folder.Stat(files[i]->name_, &old).ok() || old.kind != EntryKind::kFile) continue;
-    Status linked = Status::IoError("keep", EEXIST);
-    for (int attempt = 0; attempt < 100 && !linked.ok() && linked.os_error() == EEXIST; ++attempt) {
-      kept[i] = Beside(files[i]->name_, attempt, "previous");
-      linked = folder.Link(files[i]->name_, folder, kept[i]);
-    }
-    if (!linked.ok()) {
-      kept[i].clear();
-      restore(0);
-      return Status::Error("cannot keep the previous " + files[i]->path_, linked.os_error());
+    Status status;
+    kept[i] = KeepPrevious(folder, files[i]->name_, &status);
+    if (kept[i].empty()) {
+      Restore(files, kept, 0);
+      return Status::Error("cannot keep the previous " + files[i]->path_, status.os_error());
     }
   }
   for (size_t i = 0; i < files.size(); ++i) {
     Status status = files[i]->PutInPlace();
     if (!status.ok()) {
-      restore(i);
+      Restore(files, kept, i);
       return status;
     }
   }
-  restore(0);  // with none to undo: drops the kept names
+  Restore(files, kept, 0);  // with none to undo: drops the second names
   return Status::Ok();
 }
 

@@ -70,6 +70,8 @@ class NewFile {
   NewFile(std::unique_ptr<FileSystem> owned, FileSystem& folder, std::string folder_path,
           std::string name, std::string temporary, std::unique_ptr<File> file);
   Status Flush();
+  static void Restore(const std::vector<NewFile*>& files, const std::vector<std::string>& kept,
+                      size_t placed);
 
   std::unique_ptr<FileSystem> owned_;
   FileSystem& folder_;

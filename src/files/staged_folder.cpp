@@ -177,29 +177,8 @@ void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
 // it or a discard puts it back.
 void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) {
   const auto& step = options_.commit_step;
-  const std::vector<std::string> names = view_->TakeForPlacing(finished);
-  std::vector<PlacedFile> files(names.size());
-  std::vector<char> placeable(names.size(), 0);
-  ForEachIndex(names.size(), options_.threads, [&](size_t i) {
-    EntryInfo held, staged;
-    (void)folder_.Stat(names[i], &held);
-    if (held.kind != EntryKind::kMissing && held.kind != EntryKind::kFile &&
-        held.kind != EntryKind::kLink) {
-      return;
-    }
-    if (!staging_->Stat(names[i], &staged).ok() || staged.kind != EntryKind::kFile) return;
-    files[i] = {names[i], staged.inode, held.kind != EntryKind::kMissing};
-    placeable[i] = 1;
-  });
-  std::vector<PlacedFile> chosen;
   std::vector<std::string> left;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (placeable[i] != 0 && options_.own_name && options_.own_name(names[i])) {
-      chosen.push_back(std::move(files[i]));
-    } else {
-      left.push_back(names[i]);
-    }
-  }
+  const std::vector<PlacedFile> chosen = Placeable(view_->TakeForPlacing(finished), &left);
   view_->GiveBack(left);
   if (chosen.empty()) return;
   placed_.reserve(chosen.size());  // no allocation between a rename and its note
@@ -220,6 +199,32 @@ void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) 
     placed_.push_back(file);
   }
   if (step) step("placed");
+}
+
+std::vector<PlacedFile> StagedFolder::Placeable(const std::vector<std::string>& names,
+                                                std::vector<std::string>* left) {
+  std::vector<PlacedFile> files(names.size());
+  std::vector<char> placeable(names.size(), 0);
+  ForEachIndex(names.size(), options_.threads, [&](size_t i) {
+    EntryInfo held, staged;
+    (void)folder_.Stat(names[i], &held);
+    if (held.kind != EntryKind::kMissing && held.kind != EntryKind::kFile &&
+        held.kind != EntryKind::kLink) {
+      return;
+    }
+    if (!staging_->Stat(names[i], &staged).ok() || staged.kind != EntryKind::kFile) return;
+    files[i] = {names[i], staged.inode, held.kind != EntryKind::kMissing};
+    placeable[i] = 1;
+  });
+  std::vector<PlacedFile> chosen;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (placeable[i] != 0 && options_.own_name && options_.own_name(names[i])) {
+      chosen.push_back(std::move(files[i]));
+    } else {
+      left->push_back(names[i]);
+    }
+  }
+  return chosen;
 }
 
 void StagedFolder::EndPlacing() {

@@ -19,23 +19,26 @@ Status Refused(std::string_view record, const std::string& why) {
   return Status::Corruption(Where(record) + " " + why + "; nothing was changed");
 }
 
-// The lines between the head and "end", or kRefused with the reason.
-RecordFound ReadLines(FileSystem& staging, std::string_view record, std::string_view head,
-                      std::vector<std::string>* lines, Status* status) {
+// The record opened for reading, when it is a regular file of a size a
+// record can have; nullptr otherwise, with *found and *status saying why.
+std::unique_ptr<File> OpenRecord(FileSystem& staging, std::string_view record, RecordFound* found,
+                                 Status* status) {
+  *found = RecordFound::kRefused;
   EntryInfo info;
   Status looked = staging.Stat(record, &info);
-  if (looked.code() == Status::Code::kNotFound) return RecordFound::kNone;
+  if (looked.code() == Status::Code::kNotFound) {
+    *found = RecordFound::kNone;
+    return nullptr;
+  }
   if (!looked.ok()) {
     *status = Status::IoError("cannot look at " + Where(record), looked.os_error());
-    return RecordFound::kRefused;
-  }
-  if (info.kind == EntryKind::kLink) {
-    *status = Refused(record, "is a link, not a record of patdb's");
-    return RecordFound::kRefused;
+    return nullptr;
   }
   if (info.kind != EntryKind::kFile) {
-    *status = Refused(record, "is no regular file, not a record of patdb's");
-    return RecordFound::kRefused;
+    *status = Refused(record, info.kind == EntryKind::kLink
+                                  ? "is a link, not a record of patdb's"
+                                  : "is no regular file, not a record of patdb's");
+    return nullptr;
   }
   Status opened;
   std::unique_ptr<File> file = staging.OpenOwn(record, &opened);
@@ -43,17 +46,68 @@ RecordFound ReadLines(FileSystem& staging, std::string_view record, std::string_
     *status = opened.os_error() == ELOOP || opened.os_error() == EISDIR
                   ? Refused(record, "is no regular file, not a record of patdb's")
                   : Status::IoError("cannot read " + Where(record), opened.os_error());
-    return RecordFound::kRefused;
+    return nullptr;
   }
   // The size is asked of the open file: what was looked at before may
   // have been replaced since.
   if (file->Size() > kMaxRecordBytes) {
     *status = Refused(record, "is too large to be a record of patdb's (" +
                                   std::to_string(file->Size()) + " bytes)");
-    return RecordFound::kRefused;
+    return nullptr;
   }
-  std::string line;
-  bool headed = false, ended = false;
+  *found = RecordFound::kRecord;
+  return file;
+}
+
+// Splits a record into its lines as its bytes come: the head first, the
+// lines, then "end" and nothing after it.  The first fault is kept.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view head) : head_(head) {}
+
+  void Add(const char* bytes, size_t count, std::vector<std::string>* lines) {
+    for (size_t i = 0; i < count && fault_.empty(); ++i) {
+      if (ended_) {
+        fault_ = "goes on after its end";
+      } else if (bytes[i] != '\n') {
+        if (line_.size() >= kMaxLine) fault_ = "has a line too long";
+        line_.push_back(bytes[i]);
+      } else {
+        EndLine(lines);
+      }
+    }
+  }
+  // "" when the record was whole, else what is wrong with it.
+  std::string Fault() const {
+    if (!fault_.empty()) return fault_;
+    return ended_ && line_.empty() ? "" : "is cut short (no end line): it never counted";
+  }
+
+ private:
+  void EndLine(std::vector<std::string>* lines) {
+    if (!headed_) {
+      headed_ = true;
+      if (line_ != head_) fault_ = "does not begin as a record of patdb's";
+    } else if (line_ == kEnd) {
+      ended_ = true;
+    } else {
+      lines->push_back(line_);
+    }
+    line_.clear();
+  }
+
+  std::string_view head_;
+  std::string line_, fault_;
+  bool headed_ = false, ended_ = false;
+};
+
+// The lines between the head and "end", or kRefused with the reason.
+RecordFound ReadLines(FileSystem& staging, std::string_view record, std::string_view head,
+                      std::vector<std::string>* lines, Status* status) {
+  RecordFound found;
+  std::unique_ptr<File> file = OpenRecord(staging, record, &found, status);
+  if (!file) return found;
+  LineReader reader(head);
   uint64_t total = 0;
   char buffer[16384];
   for (size_t got; (got = file->Read(buffer, sizeof buffer)) > 0;) {
@@ -62,39 +116,14 @@ RecordFound ReadLines(FileSystem& staging, std::string_view record, std::string_
       *status = Refused(record, "is too large to be a record of patdb's");
       return RecordFound::kRefused;
     }
-    for (size_t i = 0; i < got; ++i) {
-      if (buffer[i] != '\n') {
-        if (line.size() >= kMaxLine || ended) {
-          *status = Refused(record, ended ? "goes on after its end" : "has a line too long");
-          return RecordFound::kRefused;
-        }
-        line.push_back(buffer[i]);
-        continue;
-      }
-      if (ended) {
-        *status = Refused(record, "goes on after its end");
-        return RecordFound::kRefused;
-      }
-      if (!headed) {
-        if (line != head) {
-          *status = Refused(record, "does not begin as a record of patdb's");
-          return RecordFound::kRefused;
-        }
-        headed = true;
-      } else if (line == kEnd) {
-        ended = true;
-      } else {
-        lines->push_back(line);
-      }
-      line.clear();
-    }
+    reader.Add(buffer, got, lines);
   }
   if (!file->status().ok()) {
     *status = Status::IoError("cannot read " + Where(record), file->status().os_error());
     return RecordFound::kRefused;
   }
-  if (!ended || !line.empty()) {
-    *status = Refused(record, "is cut short (no end line): it never counted");
+  if (const std::string fault = reader.Fault(); !fault.empty()) {
+    *status = Refused(record, fault);
     return RecordFound::kRefused;
   }
   return RecordFound::kRecord;

@@ -180,6 +180,43 @@ void Done(const std::string& directory, size_t pages, size_t copies, std::ostrea
   errors << "; pages.csv tells which file each page key n<k> stands for\n";
 }
 
+// The error number of a failed write, 0 for none.
+int ErrorOf(const text::Status& status) {
+  if (status.ok()) return 0;
+  return status.os_error() != 0 ? status.os_error() : EIO;
+}
+
+// Gives the page its name in DIR: a hard link, or a copy where the file
+// system takes none (*copied then).  0, or the error number.
+int LinkOrCopy(const LinkFunction& link, const std::string& file, files::FileSystem& folder,
+               const std::string& directory, const std::string& name, bool* copied) {
+  int error = link(file, InFolder(directory, name));
+  if (error != 0 && error != EEXIST) {
+    error = CopyFile(file, folder, name);
+    *copied = error == 0;
+  }
+  return error;
+}
+
+// DIR, opened and locked as a run holds its folder: no run and no other
+// numbering works in it meanwhile, and no export reads it half-numbered.
+// nullptr, with the message given, when it cannot be had.
+std::unique_ptr<files::FileSystem> HoldFolder(const std::string& directory, std::ostream& errors) {
+  text::Status status;
+  std::unique_ptr<files::FileSystem> folder = files::OpenPosixFolder(directory, &status);
+  if (!folder) {
+    errors << "patdb number: cannot open " << directory << ": " << std::strerror(status.os_error())
+           << "; nothing was made\n";
+    return nullptr;
+  }
+  if (files::LockFolder(*folder, files::LockMode::kExclusive, nullptr) == files::Locked::kBusy) {
+    errors << "patdb number: another run of patdb is working in " << directory
+           << "; nothing was made (try again when it has finished)\n";
+    return nullptr;
+  }
+  return folder;
+}
+
 }  // namespace
 
 bool NaturalLess(const std::string& a, const std::string& b) {
@@ -207,20 +244,8 @@ int PosixLink(const std::string& from, const std::string& to) {
 int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link,
                 const volatile std::sig_atomic_t* stop) {
   if (!SourcesAreThere(options, errors)) return 1;
-  // DIR is held as a run holds its folder: no run and no other numbering
-  // works in it meanwhile, and no export reads it half-numbered.
-  text::Status status;
-  std::unique_ptr<files::FileSystem> folder = files::OpenPosixFolder(options.directory, &status);
-  if (!folder) {
-    errors << "patdb number: cannot open " << options.directory << ": "
-           << std::strerror(status.os_error()) << "; nothing was made\n";
-    return 1;
-  }
-  if (files::LockFolder(*folder, files::LockMode::kExclusive, nullptr) == files::Locked::kBusy) {
-    errors << "patdb number: another run of patdb is working in " << options.directory
-           << "; nothing was made (try again when it has finished)\n";
-    return 1;
-  }
+  std::unique_ptr<files::FileSystem> folder = HoldFolder(options.directory, errors);
+  if (!folder) return 1;
   if (!NamesAreFree(options, errors)) return 1;
   std::vector<std::string> files = options.files;
   if (options.natural_sort) std::stable_sort(files.begin(), files.end(), NaturalLess);
@@ -248,22 +273,17 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
     if (stopped()) return 128 + *stop;
     const std::string& file = files[page - 1];
     std::string path = InFolder(options.directory, PageName(page));
-    int error = link(file, path);
-    if (error != 0 && error != EEXIST) {
-      // Another file system, or one without hard links: a copy instead.
-      error = CopyFile(file, *folder, PageName(page));
-      if (error == 0) ++copies;
-    }
+    bool copied = false;
+    const int error = LinkOrCopy(link, file, *folder, options.directory, PageName(page), &copied);
+    copies += copied ? 1 : 0;
     if (error != 0) return give_up(path, error);
     made.push_back(path);
     csv += "n" + std::to_string(page) + "," + CsvField(file) + "\r\n";
   }
   if (stopped()) return 128 + *stop;
   std::string csv_path = InFolder(options.directory, "pages.csv");
-  int error = CreateNew(*folder, "pages.csv", [&csv](files::NewFile& out) {
-    text::Status wrote = out.Write(csv);
-    return wrote.ok() ? 0 : (wrote.os_error() != 0 ? wrote.os_error() : EIO);
-  });
+  int error = CreateNew(*folder, "pages.csv",
+                        [&csv](files::NewFile& out) { return ErrorOf(out.Write(csv)); });
   if (error != 0) return give_up(csv_path, error);
 
   Done(options.directory, files.size(), copies, errors);
