@@ -34,16 +34,18 @@ const char* const kExportUsage =
     "                missing), a header row of the field names first\n"
     "Texts are turned from latin-1 into UTF-8; blank numbers and memos are empty\n"
     "(NULL).  FILE and OUTDIR are taken relative to DIR when -C is given, as if\n"
-    "started there.  An existing FILE, or CSV file in OUTDIR, is replaced only when\n"
-    "the export is complete; a failed export leaves no file.  The tables are only\n"
-    "read.\n"
+    "started there.  An existing FILE, or the CSV files in OUTDIR (as one set), are\n"
+    "replaced only when the export is complete; a failed or stopped export leaves\n"
+    "no file of its own.  FILE may not be a page or a file that patdb makes.  The\n"
+    "tables are only read.\n"
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   read the tables of DIR\n"
     "  --help                    show this text\n"
     "\n"
     "Exit status: 0 done; 1 a table is missing or damaged, or the output could\n"
-    "not be written; 2 a wrong command line.\n";
+    "not be written; 2 a wrong command line; 130 or 143 stopped by SIGINT or\n"
+    "SIGTERM.\n";
 
 namespace {
 
