@@ -114,7 +114,9 @@ TEST(StagedFolder, CommitRefusesANameTheRunDoesNotWrite) {
   EXPECT_FALSE(status.ok());
   EXPECT_NE(status.ToString().find("notes.txt"), std::string::npos) << status.ToString();
   EXPECT_FALSE(folder->commit_begun());
+  folder.reset();
   EXPECT_FALSE(fs::exists("notes.txt"));
+  EXPECT_FALSE(fs::exists(kStagingFolder));
 }
 
 // A replaced output keeps its mode; a page copy gets no bit its page
