@@ -121,7 +121,8 @@ Status StagedFolder::Drop() {
   // This run made the staging folder, empty, under the lock: all it holds
   // is the run's (what a recovery finds there is looked at more closely).
   std::vector<std::string> names;
-  Status status = StagedEntries(*staging_, [](std::string_view) { return true; }, &names);
+  Status status = StagedEntries(
+      *staging_, [](std::string_view) { return true; }, &names);
   if (!status.ok()) return status;
   return DropStaging(folder_, *staging_, names, options_.threads);
 }
