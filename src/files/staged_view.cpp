@@ -86,8 +86,9 @@ std::unique_ptr<File> StagedView::Create(std::string_view name, Status* status) 
 }
 
 std::optional<uint32_t> StagedView::ModeFor(std::string_view name, const EntryInfo& held) {
+  // The owner keeps reading and writing: the run opens its own files again.
   std::optional<uint32_t> mode;
-  if (held.kind == EntryKind::kFile) mode = held.mode & 0777;
+  if (held.kind == EntryKind::kFile) mode = (held.mode & 0777) | 0600;
   const std::optional<std::string> source = mode_source_ ? mode_source_(name) : std::nullopt;
   if (!source) return mode;
   // The source as the run reads it: a link is followed to its file.

@@ -3,9 +3,10 @@
 // then the folder's; a name the run removed is gone for it.  A file the
 // run did not write itself is only ever read.
 //
-// A new file gets the permission bits of the file it replaces, so that a
-// table the user keeps private stays private; a file made from another
-// (a page copy from its page) gets no more bits than that one has.
+// A new file gets the permission bits of the file it replaces (the
+// owner's reading and writing kept on), so that a table the user keeps
+// private stays private; a file made from another (a page copy from its
+// page) gets no more bits than that one has.
 #pragma once
 
 #include <functional>

@@ -134,17 +134,20 @@ TEST(StagedFolder, ModesOfNewFiles) {
   ::chmod("r1.txt", 0644);
   WriteFile("r2.htm", "page");
   ::chmod("r2.htm", 0640);
+  WriteFile("temp.dbf", "old");
+  ::chmod("temp.dbf", 0444);  // the run opens its tables again to write them
   {
     auto folder = MustOpen();
     ASSERT_TRUE(folder);
-    for (const char* name : {"ti.dbf", "list.txt", "r1.txt", "r2.txt", "word.ntx"}) {
+    for (const char* name : {"ti.dbf", "list.txt", "r1.txt", "r2.txt", "word.ntx", "temp.dbf"}) {
       Put(folder->files(), name, "new");
     }
     ASSERT_TRUE(folder->Commit().ok());
   }
   ::umask(mask);
-  const std::pair<const char*, mode_t> expected[] = {
-      {"ti.dbf", 0600}, {"list.txt", 0664}, {"r1.txt", 0600}, {"r2.txt", 0640}, {"word.ntx", 0644}};
+  const std::pair<const char*, mode_t> expected[] = {{"ti.dbf", 0600},   {"list.txt", 0664},
+                                                     {"r1.txt", 0600},   {"r2.txt", 0640},
+                                                     {"word.ntx", 0644}, {"temp.dbf", 0644}};
   for (const auto& [name, mode] : expected) {
     struct stat st {};
     ASSERT_EQ(::stat(name, &st), 0);
