@@ -24,4 +24,7 @@ extern const char* const kExportUsage;
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
               const volatile std::sig_atomic_t* stop = nullptr);
 
+// Runs `patdb map ARGS...` (export/map_export.h), with the same statuses.
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors);
+
 }  // namespace patdb::exporter

@@ -128,6 +128,8 @@ class Database {
     return text::Status::Ok();
   }
 
+  sqlite3* handle() { return db_; }
+
   text::Status Close() {
     int rc = sqlite3_close(db_);
     db_ = nullptr;
@@ -187,7 +189,7 @@ class Database {
 };
 
 text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                       const std::string& version) {
+                       const std::string& version, const SqliteMore& more) {
   text::Status status = db.Exec("BEGIN");
   for (const auto& table : tables) {
     if (status.ok()) status = db.Load(*table);
@@ -198,6 +200,7 @@ text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedT
       "INSERT INTO source VALUES (" +
       PageName("ASC") + ", " + PageName("DESC") + ", (SELECT count(*) FROM ti), " +
       Quoted("patdb " + version, '\'') + ")");
+  if (status.ok() && more) status = more(db.handle());
   return status.ok() ? db.Exec("COMMIT") : status;
 }
 
@@ -205,14 +208,14 @@ text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedT
 
 text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tables,
                          const std::string& version, const std::string& path,
-                         const std::function<bool()>& stopped) {
+                         const SqliteMore& more, const std::function<bool()>& stopped) {
   std::unique_ptr<NewFile> file;
   text::Status status = NewFile::Create(path, &file);
   if (!status.ok()) return status;
   {
     Database db;
     status = db.Open(file->temporary_name(), path, &stopped);
-    if (status.ok()) status = WriteInto(db, tables, version);
+    if (status.ok()) status = WriteInto(db, tables, version, more);
     if (status.ok() && stopped && stopped()) status = text::Status::Error("stopped");
     if (!status.ok()) return status;  // the database closes, the file goes
     status = db.Close();
