@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "export/places_table.h"
 #include "files/new_file.h"
 
 namespace patdb::exporter {
@@ -129,6 +130,7 @@ class Database {
   }
 
   sqlite3* handle() { return db_; }
+  const std::string& path() const { return path_; }
 
   text::Status Close() {
     int rc = sqlite3_close(db_);
@@ -194,6 +196,7 @@ text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedT
   for (const auto& table : tables) {
     if (status.ok()) status = db.Load(*table);
   }
+  if (status.ok()) status = WritePlacesTable(db.handle(), db.path());
   if (!status.ok()) return status;
   status = db.Exec(
       "CREATE TABLE source (FIRST_PAGE TEXT, LAST_PAGE TEXT, PAGES INTEGER, VERSION TEXT); "

@@ -214,7 +214,6 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
                item.file.reset();
                parse::CommitPage(state.areas, item.records, &layouts, &item.rows);
                parse::NoteCharset(&state.charsets, page, item.records);
-               parse::NoteCharset(&state.charsets, page, item.records);
                // The records stay in the slot until the worker that takes it next
                // reads its page over them: the thousands of small blocks they hold
                // are freed there, not on this thread, which the commits keep busy.
@@ -366,6 +365,7 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
           if (!item.whole || !item.parsed) throw TrialEnded();
           state.op.HoldDefaults(true);
           parse::CommitPage(state.areas, item.records, &layouts, &item.rows);
+          parse::NoteCharset(&state.charsets, page, item.records);
           state.op.HoldDefaults(false);
           if (pass.failed()) throw TrialEnded();
           if (step) step(page);

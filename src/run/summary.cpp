@@ -8,6 +8,7 @@
 #include <ostream>
 #include <system_error>
 
+#include "run/located_places.h"
 #include "schema/run_record.h"
 #include "table/work_areas.h"
 #include "text/operator.h"
@@ -201,6 +202,7 @@ void WriteRunSummary(std::ostream& errors, int exit_status,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
   errors << report::RunSummary(facts);
+  if (facts.completed) errors << LocatedPlacesSummary(*fs);
 }
 
 }  // namespace patdb::run

@@ -245,7 +245,7 @@ TEST(RunSummaryOfProgram, OnStandardErrorOnlyAndDroppedByQuiet) {
             "patdb: read 1 page: r1.htm\n"
             "patdb: r2.htm is missing: page r3.htm was not read (number the pages without a gap)\n"
             "patdb: wrote r1.txt, " +
-                kWrote);
+                kWrote + "patdb: located 1 inventor entry: 1 at a city\n");
   EXPECT_EQ(plain.out, "7300001\nx\nDelft, NL\n\n");
   for (const ProgramRun* run : {&quiet, &short_quiet}) {
     EXPECT_EQ(run->status, 0);
