@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace patdb::files {
@@ -16,7 +17,11 @@ void ForEachIndex(size_t count, unsigned threads, const std::function<void(size_
   const size_t helpers_wanted =
       std::clamp<size_t>(count / kNamesPerThread, 1, std::max(threads, 1u));
   std::vector<std::thread> helpers;
-  for (size_t i = 1; i < helpers_wanted; ++i) helpers.emplace_back(worker);
+  try {
+    for (size_t i = 1; i < helpers_wanted; ++i) helpers.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // A process or memory limit: the helpers started, and this thread, do it.
+  }
   worker();
   for (std::thread& helper : helpers) helper.join();
 }

@@ -93,23 +93,7 @@ std::unique_ptr<File> RecordingFileSystem::Created(std::string_view name,
                                                    std::unique_ptr<File> file,
                                                    const Status& reason) {
   if (!file) NoteWriteFailure(std::string(name), reason);
-  {
-    std::lock_guard<text::SpinLock> lock(mutex_);
-    if (keep_created_) created_.emplace_back(name);
-  }
   return Wrap(std::move(file));
-}
-
-void RecordingFileSystem::KeepCreated(bool on) {
-  std::lock_guard<text::SpinLock> lock(mutex_);
-  keep_created_ = on;
-}
-
-std::vector<std::string> RecordingFileSystem::TakeCreated() {
-  std::lock_guard<text::SpinLock> lock(mutex_);
-  std::vector<std::string> names;
-  names.swap(created_);
-  return names;
 }
 
 std::vector<WriteFailure> RecordingFileSystem::write_failures() const {
@@ -120,11 +104,6 @@ std::vector<WriteFailure> RecordingFileSystem::write_failures() const {
 size_t RecordingFileSystem::write_failure_count() const {
   std::lock_guard<text::SpinLock> lock(mutex_);
   return write_failures_.size();
-}
-
-void RecordingFileSystem::ForgetWriteFailuresAfter(size_t count) {
-  std::lock_guard<text::SpinLock> lock(mutex_);
-  if (write_failures_.size() > count) write_failures_.resize(count);
 }
 
 void RecordingFileSystem::NoteWriteFailure(std::string name, Status status) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "files/folder_lock.h"
 #include "files/for_each.h"
@@ -164,13 +165,17 @@ void StagedFolder::Discard() {
 
 void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
   if (options_.threads < 2 || finished_ || placer_.joinable()) return;
-  placer_ = std::thread([this, finished = std::move(finished)] {
-    try {
-      Place(finished);
-    } catch (...) {
-      // Out of memory: what is not placed is left to the commit.
-    }
-  });
+  try {
+    placer_ = std::thread([this, finished = std::move(finished)] {
+      try {
+        Place(finished);
+      } catch (...) {
+        // Out of memory: what is not placed is left to the commit.
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the commit places them all.
+  }
 }
 
 // The placing itself, on the placer's thread.  A free name is taken only
