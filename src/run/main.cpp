@@ -47,12 +47,13 @@ int Number(const std::vector<std::string>& args) {
   if (!patdb::number::ParseNumberArguments(args, &options, &error)) {
     return patdb::run::UsageError(std::cerr, error, "patdb number --help");
   }
-  return patdb::number::NumberPages(options, std::cerr);
+  return patdb::number::NumberPages(options, std::cerr, patdb::number::PosixLink,
+                                    patdb::run::InstallStopSignals());
 }
 
 // patdb export ARGS...
 int Export(const std::vector<std::string>& args) {
-  return patdb::exporter::RunExport(args, std::cout, std::cerr);
+  return patdb::exporter::RunExport(args, std::cout, std::cerr, patdb::run::InstallStopSignals());
 }
 
 // patdb map ARGS...

@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "schema/areas.h"
 #include "schema/run_record.h"
 #include "text/strings.h"
 
@@ -206,6 +207,25 @@ bool HoldsPatentTitle(text::FileSystem& files, const std::string& name) {
     window.erase(0, window.size() - std::min(window.size(), kTitle.size() - 1));
   }
   return false;
+}
+
+// What the reading gave each page, noted with ti in its area while the
+// page loop's tables are still open.
+void NoteParsedPages(RunState& state, int64_t pages) {
+  if (!state.facts) return;
+  state.facts->pages_parsed = pages;
+  const int area = state.areas.current_area();
+  state.areas.DBSELECTAREA(schema::Area::kTi);
+  // The page's copy says whether it is a patent page at all: a page
+  // without a patent number is rare, and its copy is read again only then.
+  const PatentTitle patent_title = [&state](int64_t page) {
+    return HoldsPatentTitle(state.fs, "r" + std::to_string(page) + ".txt");
+  };
+  NotePages(state.areas, state.fs.read_failures(), patent_title, state.facts);
+  state.areas.DBSELECTAREA(area);
+  for (const auto& [page, charset] : state.charsets) {
+    if (charset == schema::Charset::kUtf8) state.facts->utf8_pages.push_back(page);
+  }
 }
 
 }  // namespace patdb::run

@@ -11,10 +11,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/staged_folder.h"
 #include "run/run_facts.h"
+#include "run/run_state.h"
 #include "table/work_areas.h"
-#include "text/file_system.h"
-#include "text/staged_folder.h"
 
 namespace patdb::run {
 
@@ -51,6 +52,11 @@ void NoteLines(std::string_view lines, RunFacts* facts);
 // The reading the run's note in the folder names ("default",
 // "any-layout"), or empty without a note that reads as one.
 std::string FolderReading(text::FileSystem& files);
+
+// What the reading gave each of the `pages` pages parsed, and their
+// character sets, noted in state.facts (when set) with the page loop's
+// tables still open; leaves the current area as it was.
+void NoteParsedPages(RunState& state, int64_t pages);
 
 // Whether the file holds "United States Patent", the title of every
 // patent full-text page, whatever its layout.

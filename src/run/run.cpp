@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/staged_folder.h"
 #include "parse/page_text.h"
 #include "report/reports.h"
 #include "run/located_places.h"
@@ -21,8 +22,8 @@
 #include "run/user_names.h"
 #include "schema/areas.h"
 #include "schema/layouts.h"
+#include "schema/output_names.h"
 #include "schema/run_record.h"
-#include "text/staged_folder.h"
 #include "text/strings.h"
 
 namespace patdb::run {
@@ -69,25 +70,6 @@ void DropScratchTable(RunState& state) {
 void SafePoint(RunState& state) {
   if (state.safe_point) state.safe_point();
   if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
-}
-
-// What the reading gave each page, noted with ti in its area while the
-// page loop's tables are still open.
-void NoteParsedPages(RunState& state, int64_t pages) {
-  if (!state.facts) return;
-  state.facts->pages_parsed = pages;
-  const int area = state.areas.current_area();
-  state.areas.DBSELECTAREA(schema::Area::kTi);
-  // The page's copy says whether it is a patent page at all: a page
-  // without a patent number is rare, and its copy is read again only then.
-  const PatentTitle patent_title = [&state](int64_t page) {
-    return HoldsPatentTitle(state.fs, "r" + std::to_string(page) + ".txt");
-  };
-  NotePages(state.areas, state.fs.read_failures(), patent_title, state.facts);
-  state.areas.DBSELECTAREA(area);
-  for (const auto& [page, charset] : state.charsets) {
-    if (charset == schema::Charset::kUtf8) state.facts->utf8_pages.push_back(page);
-  }
 }
 
 // The names a run writes besides the page copies r<k>.txt.
@@ -149,6 +131,20 @@ bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder,
   if (taken.empty()) return false;
   errors << "patdb: nothing was written; move those out of the way and run again\n";
   return true;
+}
+
+// Names, the first ten of them, and how many more.
+std::string NameList(const std::vector<std::string>& names) {
+  constexpr size_t kNamesShown = 10;
+  if (names.empty()) return "none";
+  std::string list;
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
+    list += (i > 0 ? ", " : "") + names[i];
+  }
+  if (names.size() > kNamesShown) {
+    list += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  }
+  return list;
 }
 
 std::string Unchanged(const RunSetup& setup) {
@@ -282,9 +278,10 @@ bool Commit(const RunSetup& setup, text::StagedFolder& folder, std::ostream& err
     folder.Discard();
     errors << "patdb: " << Unchanged(setup) << '\n';
   } else {
-    errors << "patdb: some files in " << setup.folder_name
-           << " are new and the others old; the next run completes the commit once the cause "
-              "is removed\n";
+    errors << "patdb: in " << setup.folder_name
+           << " these are new: " << NameList(folder.progress().new_names)
+           << "; these are still the old ones: " << NameList(folder.progress().old_names)
+           << "; the next run completes the commit once the cause is removed\n";
   }
   return false;
 }
@@ -308,6 +305,16 @@ void NoteLocatedPlaces(text::StagedFolder& folder, RunFacts* facts) {
   } catch (const std::bad_alloc&) {
     facts->notes.emplace_back("memory ran out while locating the inventors' places");
   }
+}
+
+// The facts of a run that has completed.
+void NoteCompleted(const RunSetup& setup, const std::string& reading_before, RunFacts* facts) {
+  facts->ending = RunEnding::kCompleted;
+  facts->pages_copied = facts->pages_found;
+  if (reading_before == "any-layout" && !setup.any_layout) facts->replaced_reading = reading_before;
+  NoteOldCopies(facts);
+  // pages.csv is the user's, never staged: it is read where it stands.
+  NoteUserNames(*text::NewPosixFileSystem(), facts);
 }
 
 }  // namespace
@@ -359,11 +366,12 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   if (!facts) facts = &unused;
   facts->folder = setup.folder_name;
   facts->any_layout = setup.any_layout;
-  facts->ending = RunEnding::kRefused;
   text::StagedFolder::Options options;
   options.date = setup.date;
   options.commit_step = setup.commit_step;
   options.threads = setup.jobs;
+  options.own_name = schema::IsRunOutputName;
+  options.mode_source = schema::PageOfCopy;
   // A stop is thrown once only, at the first safe point after the
   // signal: the quit's own tidying passes safe points too.
   std::atomic<bool> stopped{false};
@@ -421,12 +429,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   }
   if (per_page) NoteLocatedPlaces(*folder, facts);
   if (!Commit(setup, *folder, errors, facts)) return 1;
-  facts->ending = RunEnding::kCompleted;
-  facts->pages_copied = facts->pages_found;
-  if (reading_before == "any-layout" && !setup.any_layout) facts->replaced_reading = reading_before;
-  NoteOldCopies(facts);
-  // pages.csv is the user's, never staged: it is read where it stands.
-  NoteUserNames(*text::NewPosixFileSystem(), facts);
+  NoteCompleted(setup, reading_before, facts);
   return 0;
 }
 

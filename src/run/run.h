@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "run/pipeline.h"
 #include "run/progress.h"
 #include "run/run_facts.h"
 #include "run/run_state.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 

@@ -9,13 +9,13 @@
 #include <map>
 #include <string>
 
+#include "files/file_system.h"
 #include "run/pipeline.h"
 #include "run/progress.h"
 #include "run/run_facts.h"
 #include "schema/run_record.h"
 #include "table/work_areas.h"
 #include "text/console.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 #include "text/settings.h"
 #include "text/text_files.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "run/run_facts.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 
