@@ -9,6 +9,8 @@ namespace {
 
 // Lists of pages name this many and count the rest.
 constexpr size_t kNamed = 5;
+// Counts that passed their fields' widths: this many named.
+constexpr size_t kOverflowsNamed = 10;
 
 std::string PageName(int64_t page, const char* extension) {
   return "r" + std::to_string(page) + extension;
@@ -127,6 +129,25 @@ void FilesWritten(const RunFacts& facts, std::ostream& out) {
          " memo and index files, list.txt and cit_inv.txt\n";
 }
 
+// The counts of words that passed their fields' widths: each is named,
+// since the value that stands in words.dbf looks like a count.
+void CountsOverflowed(const RunFacts& facts, std::ostream& out) {
+  const std::vector<CountOverflow>& overflows = facts.count_overflows;
+  if (overflows.empty()) return;
+  out << "patdb: " << Counted(overflows.size(), "count", "counts")
+      << " of words passed the width of its field; words.dbf holds there the value the format"
+         " keeps (a sum too wide is stored as asterisks, which the next addition reads as 0),"
+         " not the true count from inv and ti.NRINV:\n";
+  for (size_t i = 0; i < overflows.size() && i < kOverflowsNamed; ++i) {
+    const CountOverflow& count = overflows[i];
+    out << "patdb:   " << count.place << ": " << count.field << " " << count.stored
+        << " in words.dbf, true count " << count.exact << '\n';
+  }
+  if (overflows.size() > kOverflowsNamed) {
+    out << "patdb:   and " << overflows.size() - kOverflowsNamed << " more\n";
+  }
+}
+
 }  // namespace
 
 std::string RunSummary(const RunFacts& facts) {
@@ -135,6 +156,7 @@ std::string RunSummary(const RunFacts& facts) {
   Gap(facts, out);
   PageProblems(facts, out);
   FilesWritten(facts, out);
+  CountsOverflowed(facts, out);
   if (facts.seconds) {
     char took[32];
     std::snprintf(took, sizeof took, "%.1f", *facts.seconds);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "report/place_counts.h"
+
 namespace patdb::report {
 
 // A page the run could not open, with the system's reason.
@@ -40,6 +42,8 @@ struct RunFacts {
   // False when the run quit or could not write a file; the messages before
   // the summary say which.
   bool completed = true;
+  // The counts of words that passed their fields' widths.
+  std::vector<CountOverflow> count_overflows;
   // Set only when standard error is a terminal: a time in a log would make
   // two runs over the same folder differ.
   std::optional<double> seconds;

@@ -58,11 +58,13 @@ int Run(const patdb::run::RunOptions& options) {
   setup.any_layout = options.any_layout;
   setup.jobs = options.jobs;
   setup.progress = &progress;
+  std::vector<patdb::report::CountOverflow> overflows;
+  setup.count_overflows = &overflows;
   int status =
       patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
   progress.Clear();
   std::cerr.rdbuf(errors);
-  if (!options.quiet) patdb::run::WriteRunSummary(std::cerr, status, started, terminal);
+  if (!options.quiet) patdb::run::WriteRunSummary(std::cerr, status, started, terminal, overflows);
   return status;
 }
 

@@ -170,6 +170,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
       status = 1;
     }
     if (ReportWriteFailures(state, errors) && status == 0) status = 1;
+    if (setup.count_overflows) *setup.count_overflows = state.count_overflows;
   } catch (const std::bad_alloc&) {
     errors << "patdb: out of memory\n";
     status = 1;
@@ -237,7 +238,7 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
     SafePoint(state);
     report::PlaceList(state.areas, state.files, state.console);
     SafePoint(state);
-    report::PlaceStats(state.areas);
+    state.count_overflows = report::PlaceStats(state.areas, state.op);
     SafePoint(state);
     FinalTidy(state);
   } catch (const text::QuitRun& quit) {

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "report/place_counts.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "text/file_system.h"
@@ -40,6 +42,9 @@ struct RunSetup {
   unsigned jobs = 1;
   // The progress line at a terminal, or none.
   ProgressLine* progress = nullptr;
+  // Where the counts of words that passed their fields' widths go, for
+  // the summary; none when null.
+  std::vector<report::CountOverflow>* count_overflows = nullptr;
 };
 
 // A whole run in the working directory.  Returns the exit status: 0 after

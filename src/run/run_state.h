@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <iosfwd>
+#include <vector>
 
+#include "report/place_counts.h"
 #include "run/progress.h"
 #include "run/trial_operator.h"
 #include "table/work_areas.h"
@@ -55,6 +57,8 @@ struct RunState {
   unsigned jobs = 1;
   // The progress line at a terminal, or none.
   ProgressLine* progress = nullptr;
+  // The counts of words that passed their fields' widths.
+  std::vector<report::CountOverflow> count_overflows;
 };
 
 }  // namespace patdb::run

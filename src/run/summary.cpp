@@ -160,7 +160,8 @@ report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::str
 }
 
 void WriteRunSummary(std::ostream& errors, int exit_status,
-                     std::chrono::steady_clock::time_point started, bool at_terminal) {
+                     std::chrono::steady_clock::time_point started, bool at_terminal,
+                     const std::vector<report::CountOverflow>& overflows) {
   // A file system of its own: the run's may be wrapped for its writes,
   // and the facts are only read.
   std::unique_ptr<text::FileSystem> fs = text::NewPosixFileSystem();
@@ -169,6 +170,7 @@ void WriteRunSummary(std::ostream& errors, int exit_status,
     facts.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
+  if (facts.completed) facts.count_overflows = overflows;
   errors << report::RunSummary(facts);
 }
 

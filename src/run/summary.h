@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "report/place_counts.h"
 #include "report/run_summary.h"
 #include "text/file_system.h"
 
@@ -29,7 +30,9 @@ report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::str
 // Writes the summary of the run that has just ended in the working
 // directory, with its exit status, to `errors`; at a terminal also how
 // long it took since `started`.
+// `overflows`: the counts of words that passed their fields' widths.
 void WriteRunSummary(std::ostream& errors, int exit_status,
-                     std::chrono::steady_clock::time_point started, bool at_terminal);
+                     std::chrono::steady_clock::time_point started, bool at_terminal,
+                     const std::vector<report::CountOverflow>& overflows = {});
 
 }  // namespace patdb::run

@@ -95,6 +95,21 @@ TEST(RunSummaryTest, LinesForEachKindOfFact) {
         {"the time, at a terminal only", f,
          "patdb: read 1 page: r1.htm\npatdb: wrote r1.txt, " + kWrote + "patdb: took 12.3 s\n"});
   }
+  {
+    RunFacts f = Read(1, 1);
+    f.count_overflows = {{"Tokyo, JP", "FWORDCOUNT", "1783.5", "11783.5"},
+                         {"Osaka, JP", "WORDCOUNT", "******", "1000000"}};
+    cases.push_back({"counts past their fields' widths, each named", f,
+                     "patdb: read 1 page: r1.htm\npatdb: wrote r1.txt, " + kWrote +
+                         "patdb: 2 counts of words passed the width of its field; words.dbf "
+                         "holds there the value the format keeps (a sum too wide is stored as "
+                         "asterisks, which the next addition reads as 0), not the true count "
+                         "from inv and ti.NRINV:\n"
+                         "patdb:   Tokyo, JP: FWORDCOUNT 1783.5 in words.dbf, true count "
+                         "11783.5\n"
+                         "patdb:   Osaka, JP: WORDCOUNT ****** in words.dbf, true count "
+                         "1000000\n"});
+  }
   for (const Case& c : cases) {
     EXPECT_EQ(RunSummary(c.facts), c.summary) << c.name;
   }
