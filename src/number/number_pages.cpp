@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <ostream>
+
+#include "number/continuation.h"
+#include "number/name_source.h"
 
 namespace patdb::number {
 
@@ -17,7 +21,11 @@ namespace {
 // a value it does not know.
 bool TakeValue(const std::string& option, const std::string& value, NumberOptions* options,
                std::string* error) {
-  if (option != "--sort") {
+  if (option == "--from") {
+    options->from = value;
+  } else if (option == "--folder") {
+    options->folder = value;
+  } else if (option != "--sort") {
     options->directory = value;
   } else if (value == "natural") {
     options->natural_sort = true;
@@ -39,7 +47,12 @@ bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* o
       options->files.push_back(arg);
     } else if (arg == "--") {
       only_files = true;
-    } else if (arg != "-C" && arg != "--directory" && arg != "--sort") {
+    } else if (arg == "-0" || arg == "--null") {
+      options->nul_separated = true;
+    } else if (arg == "--append") {
+      options->append = true;
+    } else if (arg != "-C" && arg != "--directory" && arg != "--sort" && arg != "--from" &&
+               arg != "--folder") {
       *error = "number: unknown option '" + arg + "'";
       return false;
     } else if (i + 1 >= args.size()) {
@@ -49,7 +62,7 @@ bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* o
       return false;
     }
   }
-  if (options->files.empty()) {
+  if (options->files.empty() && options->from.empty() && options->folder.empty()) {
     *error = "number: name the pages to number, for example: patdb number *.htm";
     return false;
   }
@@ -130,13 +143,14 @@ int CopyFile(const std::string& from, const std::string& to) {
 
 // True when DIR is a folder and every page an ordinary file; else says
 // which is not.
-bool SourcesAreThere(const NumberOptions& options, std::ostream& errors) {
+bool SourcesAreThere(const NumberOptions& options, const std::vector<std::string>& files,
+                     std::ostream& errors) {
   struct stat info {};
   if (::stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     errors << "patdb number: " << options.directory << " is no folder (make it first)\n";
     return false;
   }
-  for (const std::string& file : options.files) {
+  for (const std::string& file : files) {
     if (::stat(file.c_str(), &info) != 0) {
       errors << "patdb number: cannot read " << file << ": " << std::strerror(errno)
              << "; nothing was made\n";
@@ -150,12 +164,15 @@ bool SourcesAreThere(const NumberOptions& options, std::ostream& errors) {
   return true;
 }
 
-// True when none of the names to be made exists (in any form, also as a
-// dangling link); else names the first and counts the others.
-bool NamesAreFree(const NumberOptions& options, std::ostream& errors) {
+// True when none of the names to be made, r<first>.htm on (and pages.csv
+// unless it is extended), exists (in any form, also as a dangling link);
+// else names the first and counts the others.
+bool NamesAreFree(const NumberOptions& options, size_t first, size_t count, bool new_list,
+                  std::ostream& errors) {
   std::vector<std::string> taken;
-  for (size_t page = 1; page <= options.files.size() + 1; ++page) {
-    std::string name = page <= options.files.size() ? PageName(page) : "pages.csv";
+  for (size_t page = first; page <= first + count; ++page) {
+    if (page == first + count && !new_list) break;
+    std::string name = page < first + count ? PageName(page) : "pages.csv";
     std::string path = InFolder(options.directory, name);
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) taken.push_back(path);
@@ -163,16 +180,17 @@ bool NamesAreFree(const NumberOptions& options, std::ostream& errors) {
   if (taken.empty()) return true;
   errors << "patdb number: " << taken.front() << " exists already";
   if (taken.size() > 1) errors << " (and " << taken.size() - 1 << " more of the names to make)";
-  errors << "; nothing was made.  Number into an empty folder (-C DIR), or remove the old"
-            " r<k>.htm and pages.csv first.\n";
+  errors << "; nothing was made.  Number into an empty folder (-C DIR), add to the pages"
+            " numbered there with --append, or remove the old r<k>.htm and pages.csv first.\n";
   return false;
 }
 
 // The line that tells what was made.
-void Done(const std::string& directory, size_t pages, size_t copies, std::ostream& errors) {
+void Done(const std::string& directory, size_t first, size_t pages, size_t copies,
+          std::ostream& errors) {
   errors << "patdb number: " << pages << (pages == 1 ? " page" : " pages") << " numbered in "
-         << directory << ": r1.htm";
-  if (pages > 1) errors << (pages == 2 ? ", " : " ... ") << PageName(pages);
+         << directory << ": " << PageName(first);
+  if (pages > 1) errors << (pages == 2 ? ", " : " ... ") << PageName(first + pages - 1);
   if (copies == 0) {
     errors << " (hard links)";
   } else if (copies == pages) {
@@ -207,13 +225,68 @@ int PosixLink(const std::string& from, const std::string& to) {
   return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
+bool GatherNames(const NumberOptions& options, std::vector<std::string>* names,
+                 std::string* error) {
+  *names = options.files;
+  if (!options.from.empty()) {
+    if (options.from == "-") {
+      if (options.standard_input &&
+          !ReadNames(*options.standard_input, options.nul_separated, names)) {
+        *error = "cannot read the names from standard input";
+        return false;
+      }
+    } else {
+      std::ifstream list(options.from, std::ios::binary);
+      if (!list) {
+        *error = "cannot read " + options.from + ": " + std::strerror(errno);
+        return false;
+      }
+      if (!ReadNames(list, options.nul_separated, names)) {
+        *error = "cannot read " + options.from;
+        return false;
+      }
+    }
+  }
+  if (!options.folder.empty()) {
+    // A folder numbered in place holds the r<k>.htm of its earlier
+    // numbering, which are no pages of their own.
+    struct stat folder {
+    }, directory{};
+    const bool same = ::stat(options.folder.c_str(), &folder) == 0 &&
+                      ::stat(options.directory.c_str(), &directory) == 0 &&
+                      folder.st_dev == directory.st_dev && folder.st_ino == directory.st_ino;
+    if (!FolderPages(options.folder, same, names, error)) return false;
+  }
+  return true;
+}
+
 int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link) {
-  if (!SourcesAreThere(options, errors) || !NamesAreFree(options, errors)) return 1;
-  std::vector<std::string> files = options.files;
+  std::vector<std::string> files;
+  std::string error_text;
+  if (!GatherNames(options, &files, &error_text)) {
+    errors << "patdb number: " << error_text << "; nothing was made\n";
+    return 1;
+  }
+  if (files.empty()) {
+    errors << "patdb number: no page to number"
+           << (options.folder.empty() ? "" : " (" + options.folder + " holds no .htm file)")
+           << "; nothing was made\n";
+    return 1;
+  }
+  Continuation continuation;
+  if (options.append && !FindContinuation(options.directory, &continuation, &error_text)) {
+    errors << "patdb number: " << error_text << "; nothing was made\n";
+    return 1;
+  }
+  const size_t first = continuation.last_page + 1;
+  if (!SourcesAreThere(options, files, errors) ||
+      !NamesAreFree(options, first, files.size(), !continuation.has_list, errors)) {
+    return 1;
+  }
   if (options.natural_sort) std::stable_sort(files.begin(), files.end(), NaturalLess);
 
   std::vector<std::string> made;
-  std::string csv = "NR,FILE\r\n";
+  std::string csv = continuation.has_list ? "" : "NR,FILE\r\n";
   size_t copies = 0;
   auto give_up = [&](const std::string& what, int error) {
     errors << "patdb number: cannot make " << what << ": " << std::strerror(error)
@@ -221,8 +294,8 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
     for (const std::string& path : made) ::unlink(path.c_str());
     return 1;
   };
-  for (size_t page = 1; page <= files.size(); ++page) {
-    const std::string& file = files[page - 1];
+  for (size_t page = first; page < first + files.size(); ++page) {
+    const std::string& file = files[page - first];
     std::string path = InFolder(options.directory, PageName(page));
     int error = link(file, path);
     if (error != 0 && error != EEXIST) {
@@ -235,11 +308,16 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
     csv += "n" + std::to_string(page) + "," + CsvField(file) + "\r\n";
   }
   std::string csv_path = InFolder(options.directory, "pages.csv");
-  int error =
-      CreateNew(csv_path, [&csv](int out) { return WriteAll(out, csv.data(), csv.size()); });
+  int error = 0;
+  if (continuation.has_list) {
+    error = ExtendList(options.directory, continuation.list, csv);
+    if (error != 0) csv_path = InFolder(options.directory, "pages.csv.new");
+  } else {
+    error = CreateNew(csv_path, [&csv](int out) { return WriteAll(out, csv.data(), csv.size()); });
+  }
   if (error != 0) return give_up(csv_path, error);
 
-  Done(options.directory, files.size(), copies, errors);
+  Done(options.directory, first, files.size(), copies, errors);
   return 0;
 }
 

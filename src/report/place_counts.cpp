@@ -78,9 +78,8 @@ void PlaceCounts::Seal() {
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
   // Stable: equal places stay in record order, as an index built over
   // them keeps them.
-  std::stable_sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
-    return CompareBytes(Word(a), Word(b)) < 0;
-  });
+  std::stable_sort(order_.begin(), order_.end(),
+                   [this](uint32_t a, uint32_t b) { return CompareBytes(Word(a), Word(b)) < 0; });
 }
 
 int64_t PlaceCounts::Find(std::string_view place_key) const {
@@ -113,7 +112,8 @@ std::vector<CountOverflow> PlaceCounts::Overflows() const {
   std::vector<CountOverflow> out;
   for (uint32_t record = 0; record < tallies_.size(); ++record) {
     const PlaceTally& tally = tallies_[record];
-    auto note = [&](const StoredCount& count, const CountFormat& format, const text::Number& exact) {
+    auto note = [&](const StoredCount& count, const CountFormat& format,
+                    const text::Number& exact) {
       if (count.overflows() == 0) return;
       out.push_back({TrimRight(Word(record)), format.name,
                      count.last_overflowed() ? std::string(format.width, '*')

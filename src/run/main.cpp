@@ -35,6 +35,7 @@ int Number(const std::vector<std::string>& args) {
   patdb::number::NumberOptions options;
   std::string error;
   if (!patdb::number::ParseNumberArguments(args, &options, &error)) return UsageError(error);
+  options.standard_input = &std::cin;
   return patdb::number::NumberPages(options, std::cerr);
 }
 

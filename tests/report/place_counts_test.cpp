@@ -24,17 +24,17 @@ PlaceCounts Narrow(const std::vector<std::string>& places) {
 // The first place in byte order that begins with the text; equal places
 // by record; a place past the width is cut to it.
 TEST(PlaceCountsTest, FindsAsAKeySearchDoes) {
-  const PlaceCounts counts = Narrow({"Zug, CH", "aachen, DE", "Delft, NL", "Delft, NL", "Ab",
-                                     "Abc", std::string("Ab\t")});
+  const PlaceCounts counts =
+      Narrow({"Zug, CH", "aachen, DE", "Delft, NL", "Delft, NL", "Ab", "Abc", std::string("Ab\t")});
   struct Case {
     std::string key;
     int64_t record;
   };
   const std::vector<Case> cases = {
       {"Delft, NL", 2},  // the first of two equal places
-      {"Zug, CH", 0},    {"aachen, DE", 1}, {"Bern, CH", -1},
-      {", NL", -1},      {"Ab", 6},  // "Ab\t" sorts before "Ab" and its blanks
-      {"Abc", 5},        {"Delft, NL and more", -1}, {"Delft", 2},
+      {"Zug, CH", 0},   {"aachen, DE", 1},          {"Bern, CH", -1}, {", NL", -1},
+      {"Ab", 6},  // "Ab\t" sorts before "Ab" and its blanks
+      {"Abc", 5},       {"Delft, NL and more", -1}, {"Delft", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(counts.Find(c.key), c.record) << c.key;
 }
