@@ -79,6 +79,20 @@ class TreeWriter {
     return static_cast<uint32_t>(page);
   }
 
+  // The pages Subtree makes for `count` entries at that height, without
+  // making them.
+  uint64_t Pages(size_t count, int height) const {
+    if (height == 1) return 1;
+    size_t below = Capacity(height - 1);
+    size_t children = std::max<size_t>(2, (count + 1 + below) / (below + 1));
+    size_t spread = count - (children - 1);
+    uint64_t pages = 1;
+    for (size_t child = 0; child < children; ++child) {
+      pages += Pages(spread / children + (child < spread % children ? 1 : 0), height - 1);
+    }
+    return pages;
+  }
+
   // Entries a tree of that height holds when every page is full; saturates
   // rather than overflow, as only comparisons with real counts matter.
   size_t Capacity(int height) const {
@@ -453,12 +467,29 @@ uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {
   return static_cast<uint16_t>(ntx::MaxKeysPerPage(key_width));
 }
 
-text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
+uint64_t KeyIndex::KeyPages(size_t entries, uint16_t key_width) {
+  const size_t max_keys = ntx::MaxKeysPerPage(key_width);
+  TreeWriter tree(nullptr, key_width, max_keys);
+  int height = 1;
+  while (tree.Capacity(height) < entries) ++height;
+  return tree.Pages(entries, height);
+}
+
+text::Status KeyIndex::Write(text::File& file, uint16_t version, uint64_t offset_limit) const {
   if (key_width_ < ntx::kMinKeyWidth || key_width_ > ntx::kMaxKeyWidth) {
     return text::Status::InvalidArgument("index key width " + std::to_string(key_width_) +
                                          " outside 1.." + std::to_string(ntx::kMaxKeyWidth));
   }
   const size_t max_keys = ntx::MaxKeysPerPage(key_width_);
+  // The last key page begins at pages x 1024; its offset has to fit the
+  // 4 bytes every reference to it has, or the file would point elsewhere.
+  const uint64_t pages = KeyPages(entries_.size(), key_width_);
+  if (pages * ntx::kPageSize > offset_limit) {
+    return text::Status::InvalidArgument("index of " + std::to_string(entries_.size()) +
+                                         " keys: its " + std::to_string(pages) +
+                                         " pages would reach past " + std::to_string(offset_limit) +
+                                         ", the last offset its 4-byte page references hold");
+  }
 
   // The whole file is built in memory and goes out in one write: an index
   // of the run is small, and one call beats one per page.
