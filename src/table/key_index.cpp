@@ -41,9 +41,15 @@ using le::Put32;
 // few children as can hold them (at least two), so all leaves lie at one
 // depth and no page but an empty root is empty.  Pages are placed in the
 // order they are begun (preorder): the root is the first key page.
+//
+// Only the pages still being filled (one a level) are held whole; a
+// finished page joins a batch of pages that lie one behind the other,
+// which goes to the file when the next page does not follow it or when it
+// is full.  So the writer's memory stays bounded whatever the index's
+// size, at a write per run of leaves.  Without a file it only counts.
 class TreeWriter {
  public:
-  TreeWriter(std::string* file, size_t key_width, size_t max_keys)
+  TreeWriter(text::File* file, size_t key_width, size_t max_keys)
       : file_(file),
         key_width_(key_width),
         max_keys_(max_keys),
@@ -53,10 +59,11 @@ class TreeWriter {
   // Writes the `count` entries from *next on (advancing it) as a tree of
   // the given height; returns the offset of its root page.
   uint32_t Subtree(size_t count, int height, KeyIndex::Iterator* next) {
-    size_t page = file_->size();
-    file_->resize(page + ntx::kPageSize, '\0');
+    const uint64_t offset = next_offset_;
+    next_offset_ += ntx::kPageSize;
+    std::string page(ntx::kPageSize, '\0');
     for (size_t slot = 0; slot <= max_keys_; ++slot) {
-      Put16(*file_, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot,
+      Put16(page, ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot,
             static_cast<uint16_t>(item_area_ + slot * item_size_));
     }
     size_t keys = 0;
@@ -70,13 +77,14 @@ class TreeWriter {
       size_t spread = count - (children - 1);
       for (size_t child = 0; child < children; ++child) {
         size_t size = spread / children + (child < spread % children ? 1 : 0);
-        uint32_t offset = Subtree(size, height - 1, next);
-        Put32(*file_, ItemAt(page, child) + ntx::kItemChildOffset, offset);
+        uint32_t child_offset = Subtree(size, height - 1, next);
+        Put32(page, ItemAt(child) + ntx::kItemChildOffset, child_offset);
         if (child + 1 < children) PutEntry(page, keys++, *(*next)++);
       }
     }
-    Put16(*file_, page + ntx::kKeyCountOffset, static_cast<uint16_t>(keys));
-    return static_cast<uint32_t>(page);
+    Put16(page, ntx::kKeyCountOffset, static_cast<uint16_t>(keys));
+    Emit(offset, page);
+    return static_cast<uint32_t>(offset);
   }
 
   // The pages Subtree makes for `count` entries at that height, without
@@ -104,20 +112,47 @@ class TreeWriter {
     return pages_wide - 1;
   }
 
- private:
-  size_t ItemAt(size_t page, size_t slot) const { return page + item_area_ + slot * item_size_; }
+  // Writes what the batch still holds; false when a write failed.
+  bool Flush() {
+    if (!batch_.empty() && ok_) {
+      ok_ = file_->WriteAt(batch_offset_, batch_.data(), batch_.size()) == batch_.size();
+    }
+    batch_.clear();
+    return ok_;
+  }
+  // The end of the last page: the file's length.
+  uint64_t end() const { return next_offset_; }
 
-  void PutEntry(size_t page, size_t slot, const KeyIndex::Entry& entry) {
-    size_t item = ItemAt(page, slot);
-    Put32(*file_, item + ntx::kItemRecnoOffset, entry.recno);
-    file_->replace(item + ntx::kItemKeyOffset, key_width_, entry.key);
+ private:
+  // A batch of pages goes out at this size at the latest.
+  static constexpr size_t kBatchBytes = 1 << 20;
+
+  size_t ItemAt(size_t slot) const { return item_area_ + slot * item_size_; }
+
+  void PutEntry(std::string& page, size_t slot, const KeyIndex::Entry& entry) {
+    size_t item = ItemAt(slot);
+    Put32(page, item + ntx::kItemRecnoOffset, entry.recno);
+    page.replace(item + ntx::kItemKeyOffset, key_width_, entry.key);
   }
 
-  std::string* file_;
+  void Emit(uint64_t offset, const std::string& page) {
+    if (!batch_.empty() &&
+        (offset != batch_offset_ + batch_.size() || batch_.size() >= kBatchBytes)) {
+      Flush();
+    }
+    if (batch_.empty()) batch_offset_ = offset;
+    batch_.append(page);
+  }
+
+  text::File* file_;
   size_t key_width_;
   size_t max_keys_;
   size_t item_size_;
   size_t item_area_;
+  uint64_t next_offset_ = ntx::kPageSize;  // key pages follow the header page
+  std::string batch_;
+  uint64_t batch_offset_ = 0;
+  bool ok_ = true;
 };
 
 text::Status Damaged(const text::File& file, const std::string& what) {
@@ -485,40 +520,40 @@ text::Status KeyIndex::Write(text::File& file, uint16_t version, uint64_t offset
   // 4 bytes every reference to it has, or the file would point elsewhere.
   const uint64_t pages = KeyPages(entries_.size(), key_width_);
   if (pages * ntx::kPageSize > offset_limit) {
-    return text::Status::InvalidArgument("index of " + std::to_string(entries_.size()) +
-                                         " keys: its " + std::to_string(pages) +
-                                         " pages would reach past " + std::to_string(offset_limit) +
-                                         ", the last offset its 4-byte page references hold");
+    return text::Status::InvalidArgument(
+        "index of " + std::to_string(entries_.size()) + " keys: its " + std::to_string(pages) +
+        " pages would reach past " + std::to_string(offset_limit) +
+        ", the last offset its 4-byte page references hold");
   }
 
-  // The whole file is built in memory and goes out in one write: an index
-  // of the run is small, and one call beats one per page.
-  std::string bytes(ntx::kPageSize, '\0');
-  TreeWriter tree(&bytes, key_width_, max_keys);
-  bytes.reserve(ntx::kPageSize * (2 + entries_.size() / std::max<size_t>(1, max_keys / 2)));
+  TreeWriter tree(&file, key_width_, max_keys);
   int height = 1;
   while (tree.Capacity(height) < entries_.size()) ++height;
   Iterator next = entries_.begin();
   uint32_t root = tree.Subtree(entries_.size(), height, &next);
-
-  Put16(bytes, ntx::kSignatureOffset, ntx::kSignature);
-  Put16(bytes, ntx::kVersionOffset, version);
-  Put32(bytes, ntx::kRootOffset, root);
-  Put32(bytes, ntx::kFreePageOffset, 0);
-  Put16(bytes, ntx::kItemSizeOffset, static_cast<uint16_t>(key_width_ + ntx::kItemOverhead));
-  Put16(bytes, ntx::kKeyWidthOffset, key_width_);
-  Put16(bytes, ntx::kKeyDecimalsOffset, 0);
-  Put16(bytes, ntx::kMaxKeysOffset, static_cast<uint16_t>(max_keys));
-  Put16(bytes, ntx::kHalfKeysOffset, static_cast<uint16_t>(max_keys / 2));
-  bytes.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize), key_text_, 0,
-                ntx::kKeyTextSize);
-  bytes[ntx::kUniqueOffset] = unique_ ? 1 : 0;
-
-  if (file.WriteAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+  auto failed = [&file] {
     return file.status().ok() ? text::Status::IoError("write error") : file.status();
-  }
+  };
+  if (!tree.Flush()) return failed();
+
+  // The header last: it names the root, known once the tree is laid out.
+  std::string header(ntx::kPageSize, '\0');
+  Put16(header, ntx::kSignatureOffset, ntx::kSignature);
+  Put16(header, ntx::kVersionOffset, version);
+  Put32(header, ntx::kRootOffset, root);
+  Put32(header, ntx::kFreePageOffset, 0);
+  Put16(header, ntx::kItemSizeOffset, static_cast<uint16_t>(key_width_ + ntx::kItemOverhead));
+  Put16(header, ntx::kKeyWidthOffset, key_width_);
+  Put16(header, ntx::kKeyDecimalsOffset, 0);
+  Put16(header, ntx::kMaxKeysOffset, static_cast<uint16_t>(max_keys));
+  Put16(header, ntx::kHalfKeysOffset, static_cast<uint16_t>(max_keys / 2));
+  header.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize), key_text_, 0,
+                 ntx::kKeyTextSize);
+  header[ntx::kUniqueOffset] = unique_ ? 1 : 0;
+  if (file.WriteAt(0, header.data(), header.size()) != header.size()) return failed();
+
   // An older, longer file of the name would leave stray pages behind.
-  if (file.Size() > bytes.size()) return file.Truncate(bytes.size());
+  if (file.Size() > tree.end()) return file.Truncate(tree.end());
   return text::Status::Ok();
 }
 
