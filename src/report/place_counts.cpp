@@ -20,9 +20,25 @@ int CompareBytes(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-std::string TrimRight(std::string_view text) {
+std::string_view TrimRight(std::string_view text) {
   const size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? std::string() : std::string(text.substr(0, last + 1));
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+// The byte of a place filled up with blanks at position i.
+char PaddedAt(std::string_view trimmed, size_t i) { return i < trimmed.size() ? trimmed[i] : ' '; }
+
+// Compares the first `length` bytes of two places filled up with blanks.
+int ComparePadded(std::string_view a, std::string_view b, size_t length) {
+  const size_t common = std::min({a.size(), b.size(), length});
+  const int c = CompareBytes(a.substr(0, common), b.substr(0, common));
+  if (c != 0) return c;
+  for (size_t i = common; i < length && (i < a.size() || i < b.size()); ++i) {
+    const auto x = static_cast<unsigned char>(PaddedAt(a, i));
+    const auto y = static_cast<unsigned char>(PaddedAt(b, i));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
 }
 
 // A number as the summary shows it: an integer as such, a weight with
@@ -43,7 +59,8 @@ void StoredCount::Add(const text::Number& amount, const CountFormat& format) {
   const text::Number sum = Value(format) + amount;
   bool fits = true;
   table::EncodeNumber(sum, format.width, format.decimals, &fits);
-  last_ = sum;
+  integer_ = sum.is_integer();
+  last_ = sum.AsDouble();
   written_ = true;
   last_overflowed_ = !fits;
   if (!fits) ++overflows_;
@@ -52,7 +69,7 @@ void StoredCount::Add(const text::Number& amount, const CountFormat& format) {
 text::Number StoredCount::Value(const CountFormat& format) const {
   if (!written_) return table::DecodeNumber("", format.decimals);
   bool fits = true;
-  return table::DecodeNumber(table::EncodeNumber(last_, format.width, format.decimals, &fits),
+  return table::DecodeNumber(table::EncodeNumber(last(), format.width, format.decimals, &fits),
                              format.decimals);
 }
 
@@ -61,16 +78,21 @@ PlaceCounts::PlaceCounts(CountFormat wordcount, CountFormat fwordcount, CountFor
       fwordcount_(std::move(fwordcount)),
       patcount_(std::move(patcount)) {}
 
+void PlaceCounts::Reserve(size_t places) {
+  ends_.reserve(places);
+  tallies_.reserve(places);
+}
+
 void PlaceCounts::AddPlace(std::string_view word) {
   if (tallies_.empty()) word_width_ = word.size();
-  std::string at_width(word.substr(0, word_width_));
-  at_width.resize(word_width_, ' ');
-  words_ += at_width;
+  words_ += TrimRight(word.substr(0, word_width_));
+  ends_.push_back(static_cast<uint32_t>(words_.size()));
   tallies_.emplace_back();
 }
 
 std::string_view PlaceCounts::Word(uint32_t record) const {
-  return std::string_view(words_).substr(record * word_width_, word_width_);
+  const uint32_t begin = record == 0 ? 0 : ends_[record - 1];
+  return std::string_view(words_).substr(begin, ends_[record] - begin);
 }
 
 void PlaceCounts::Seal() {
@@ -78,24 +100,27 @@ void PlaceCounts::Seal() {
   for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
   // Stable: equal places stay in record order, as an index built over
   // them keeps them.
-  std::stable_sort(order_.begin(), order_.end(),
-                   [this](uint32_t a, uint32_t b) { return CompareBytes(Word(a), Word(b)) < 0; });
+  words_.shrink_to_fit();
+  std::stable_sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+    return ComparePadded(Word(a), Word(b), word_width_) < 0;
+  });
 }
 
 int64_t PlaceCounts::Find(std::string_view place_key) const {
+  // A place at full width sorts after every text it begins with, so the
+  // first place not below the text is the one, if any begins with it.
   const std::string_view wanted = place_key.substr(0, word_width_);
   auto it = std::lower_bound(order_.begin(), order_.end(), wanted,
                              [this](uint32_t record, std::string_view key) {
-                               return CompareBytes(Word(record), key) < 0;
+                               return ComparePadded(Word(record), key, key.size()) < 0;
                              });
-  if (it == order_.end() || Word(*it).substr(0, wanted.size()) != wanted) return -1;
+  if (it == order_.end() || ComparePadded(Word(*it), wanted, wanted.size()) != 0) return -1;
   return *it;
 }
 
 void PlaceCounts::AddEntry(int64_t record, const text::Number& inventors) {
   PlaceTally& tally = tallies_[static_cast<size_t>(record)];
   tally.wordcount.Add(1, wordcount_);
-  ++tally.exact_entries;
   if (inventors > text::Number(0)) {
     tally.fwordcount.Add(text::Number(1) / inventors, fwordcount_);
     tally.exact_weight += 1.0 / inventors.AsDouble();
@@ -105,7 +130,12 @@ void PlaceCounts::AddEntry(int64_t record, const text::Number& inventors) {
 void PlaceCounts::AddPatent(int64_t record) {
   PlaceTally& tally = tallies_[static_cast<size_t>(record)];
   tally.patcount.Add(1, patcount_);
-  ++tally.exact_patents;
+}
+
+int64_t PlaceCounts::ExactOf(const StoredCount& count, const CountFormat& format) {
+  int64_t wrap = 1;
+  for (uint32_t i = 0; i < format.width; ++i) wrap *= 10;
+  return count.Value(format).AsInteger() + static_cast<int64_t>(count.overflows()) * wrap;
 }
 
 std::vector<CountOverflow> PlaceCounts::Overflows() const {
@@ -115,14 +145,14 @@ std::vector<CountOverflow> PlaceCounts::Overflows() const {
     auto note = [&](const StoredCount& count, const CountFormat& format,
                     const text::Number& exact) {
       if (count.overflows() == 0) return;
-      out.push_back({TrimRight(Word(record)), format.name,
+      out.push_back({std::string(Word(record)), format.name,
                      count.last_overflowed() ? std::string(format.width, '*')
                                              : Shown(count.Value(format), format.decimals),
                      Shown(exact, format.decimals)});
     };
-    note(tally.wordcount, wordcount_, tally.exact_entries);
+    note(tally.wordcount, wordcount_, ExactOf(tally.wordcount, wordcount_));
     note(tally.fwordcount, fwordcount_, tally.exact_weight);
-    note(tally.patcount, patcount_, tally.exact_patents);
+    note(tally.patcount, patcount_, ExactOf(tally.patcount, patcount_));
   }
   return out;
 }

@@ -39,7 +39,9 @@ class StoredCount {
   bool written() const { return written_; }
   // The last sum stored: storing it gives the field's bytes (asterisks
   // when it did not fit).
-  const text::Number& last() const { return last_; }
+  text::Number last() const {
+    return integer_ ? text::Number(static_cast<int64_t>(last_)) : text::Number(last_);
+  }
   // What the field reads back now (0 while blank or after asterisks).
   text::Number Value(const CountFormat& format) const;
   // How many sums did not fit, and whether the last one was among them.
@@ -47,22 +49,25 @@ class StoredCount {
   bool last_overflowed() const { return last_overflowed_; }
 
  private:
-  // Only the last sum is kept: what the field reads back follows from
-  // it, and a place holds three counts, so this is memory per place.
-  text::Number last_{0};
+  // Only the last sum is kept, in 8 bytes with its kind beside it: what
+  // the field reads back follows from it, and a place holds three counts,
+  // so this is memory per place (a year has millions of places).  The
+  // counts' integers are far inside a double's exact range.
+  double last_ = 0;
+  uint32_t overflows_ = 0;
+  bool integer_ = true;
   bool written_ = false;
   bool last_overflowed_ = false;
-  uint32_t overflows_ = 0;
 };
 
-// The three counts of a place, stored and exact.
+// The three counts of a place as stored, and the exact weight.  The exact
+// entries and patents need no room of their own: those counts grow by 1,
+// so each overflow happened at exactly 10^width and took that much away.
 struct PlaceTally {
   StoredCount wordcount;
   StoredCount fwordcount;
   StoredCount patcount;
-  int64_t exact_entries = 0;
   double exact_weight = 0.0;
-  int64_t exact_patents = 0;
 };
 
 // A count whose stored value is not its true count: it passed the width
@@ -78,6 +83,8 @@ class PlaceCounts {
  public:
   PlaceCounts(CountFormat wordcount, CountFormat fwordcount, CountFormat patcount);
 
+  // Room for this many places.
+  void Reserve(size_t places);
   // The WORD of the next record (records in record order), at the field's
   // full width.  All places are added before the first Find.
   void AddPlace(std::string_view word);
@@ -104,11 +111,16 @@ class PlaceCounts {
   std::vector<CountOverflow> Overflows() const;
 
  private:
+  // The place without its trailing blanks; it stands for itself filled
+  // up with blanks to word_width_.
   std::string_view Word(uint32_t record) const;
+  // The exact count of an integer count that grows by 1.
+  static int64_t ExactOf(const StoredCount& count, const CountFormat& format);
 
   CountFormat wordcount_, fwordcount_, patcount_;
-  size_t word_width_ = 0;  // set by the first place
-  std::string words_;      // the places side by side, each word_width_ wide
+  size_t word_width_ = 0;       // set by the first place
+  std::string words_;           // the places without their trailing blanks
+  std::vector<uint32_t> ends_;  // where each place ends in words_
   std::vector<uint32_t> order_;
   std::vector<PlaceTally> tallies_;
 };

@@ -23,12 +23,6 @@ void Use(table::WorkAreas& areas, int area, const char* table) {
   areas.DBUSEAREA(table);
 }
 
-// Opens words in the area, ordered by a new index word over its places.
-void UseWordsByPlace(table::WorkAreas& areas, int area) {
-  Use(areas, area, "words");
-  areas.DBCREATEINDEX("word", "word");
-}
-
 // The formats of the three counts, from the fields of words.
 CountFormat FormatOf(const std::vector<table::FieldDef>& fields, const char* name) {
   for (const table::FieldDef& field : fields) {
@@ -44,6 +38,7 @@ PlaceCounts ReadPlaces(table::WorkAreas& areas) {
   const std::vector<table::FieldDef> fields = areas.Fields();
   PlaceCounts counts(FormatOf(fields, "WORDCOUNT"), FormatOf(fields, "FWORDCOUNT"),
                      FormatOf(fields, "PATCOUNT"));
+  counts.Reserve(areas.RECCOUNT());
   areas.DBGOTOP();
   while (!areas.AtEnd()) {
     counts.AddPlace(areas.Field("WORD"));
@@ -107,8 +102,6 @@ void CountPatents(table::WorkAreas& areas, PlaceCounts& counts) {
   Use(areas, SecondPass::kTemp2, "temp2");
   areas.DBCREATEINDEX("nr", "nr + city + state + country");
 
-  UseWordsByPlace(areas, SecondPass::kWords);
-
   areas.DBSELECTAREA(SecondPass::kTi);
   while (!areas.AtEnd()) {
     // The patent's page key, all 10 characters.
@@ -152,10 +145,10 @@ void StoreCount(table::WorkAreas& areas, text::Operator& op, const StoredCount& 
   areas.Store(format.name, count.last());
 }
 
-// Writes the counts into words (area 3, ordered by word), each record once.
+// Writes the counts into words, opened in area 3, each record once, in
+// record order.
 void WriteCounts(table::WorkAreas& areas, text::Operator& op, const PlaceCounts& counts) {
-  areas.DBSELECTAREA(SecondPass::kWords);
-  areas.DBGOTOP();
+  Use(areas, SecondPass::kWords, "words");
   while (!areas.AtEnd()) {
     const PlaceTally& tally = counts.tally(areas.RECNO() - 1);
     StoreCount(areas, op, tally.wordcount, counts.wordcount_format());
@@ -163,7 +156,6 @@ void WriteCounts(table::WorkAreas& areas, text::Operator& op, const PlaceCounts&
     StoreCount(areas, op, tally.patcount, counts.patcount_format());
     areas.DBSKIP(1);
   }
-  areas.DBSELECTAREA(SecondPass::kTi);
 }
 
 }  // namespace
@@ -171,11 +163,22 @@ void WriteCounts(table::WorkAreas& areas, text::Operator& op, const PlaceCounts&
 // Both passes leave the counts of a place blank when nothing matched it:
 // a count is written only when one is added to it.
 std::vector<CountOverflow> PlaceStats(table::WorkAreas& areas, text::Operator& op) {
-  PlaceCounts counts = ReadPlaces(areas);
-  CountInventorEntries(areas, counts);
-  CountPatents(areas, counts);
-  WriteCounts(areas, op, counts);
-  return counts.Overflows();
+  std::vector<CountOverflow> overflows;
+  {
+    PlaceCounts counts = ReadPlaces(areas);
+    CountInventorEntries(areas, counts);
+    CountPatents(areas, counts);
+    WriteCounts(areas, op, counts);
+    overflows = counts.Overflows();
+  }
+  // word.ntx, the index of words by place, is an output of its own; no
+  // search needs it any more, so it is written and let go at once rather
+  // than held beside nr over temp2 until the run closes everything.
+  areas.DBSELECTAREA(SecondPass::kWords);
+  areas.DBCREATEINDEX("word", "word");
+  areas.ORDLISTCLEAR();
+  areas.DBSELECTAREA(SecondPass::kTi);
+  return overflows;
 }
 
 }  // namespace patdb::report
