@@ -260,24 +260,36 @@ bool GatherNames(const NumberOptions& options, std::vector<std::string>* names,
   return true;
 }
 
-int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link) {
-  std::vector<std::string> files;
+namespace {
+
+// The names to number and where their numbers begin; false after saying
+// why nothing can be numbered.
+bool NamesAndStart(const NumberOptions& options, std::vector<std::string>* files,
+                   Continuation* continuation, std::ostream& errors) {
   std::string error_text;
-  if (!GatherNames(options, &files, &error_text)) {
+  if (!GatherNames(options, files, &error_text)) {
     errors << "patdb number: " << error_text << "; nothing was made\n";
-    return 1;
+    return false;
   }
-  if (files.empty()) {
+  if (files->empty()) {
     errors << "patdb number: no page to number"
            << (options.folder.empty() ? "" : " (" + options.folder + " holds no .htm file)")
            << "; nothing was made\n";
-    return 1;
+    return false;
   }
-  Continuation continuation;
-  if (options.append && !FindContinuation(options.directory, &continuation, &error_text)) {
+  if (options.append && !FindContinuation(options.directory, continuation, &error_text)) {
     errors << "patdb number: " << error_text << "; nothing was made\n";
-    return 1;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link) {
+  std::vector<std::string> files;
+  Continuation continuation;
+  if (!NamesAndStart(options, &files, &continuation, errors)) return 1;
   const size_t first = continuation.last_page + 1;
   if (!SourcesAreThere(options, files, errors) ||
       !NamesAreFree(options, first, files.size(), !continuation.has_list, errors)) {
