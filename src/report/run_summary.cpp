@@ -135,7 +135,8 @@ void CountsOverflowed(const RunFacts& facts, std::ostream& out) {
   const std::vector<CountOverflow>& overflows = facts.count_overflows;
   if (overflows.empty()) return;
   out << "patdb: " << Counted(overflows.size(), "count", "counts")
-      << " of words passed the width of its field; words.dbf holds there the value the format"
+      << " of words passed the width of " << (overflows.size() == 1 ? "its" : "their")
+      << " field; words.dbf holds there the value the format"
          " keeps (a sum too wide is stored as asterisks, which the next addition reads as 0),"
          " not the true count from inv and ti.NRINV:\n";
   for (size_t i = 0; i < overflows.size() && i < kOverflowsNamed; ++i) {

@@ -101,7 +101,7 @@ TEST(RunSummaryTest, LinesForEachKindOfFact) {
                          {"Osaka, JP", "WORDCOUNT", "******", "1000000"}};
     cases.push_back({"counts past their fields' widths, each named", f,
                      "patdb: read 1 page: r1.htm\npatdb: wrote r1.txt, " + kWrote +
-                         "patdb: 2 counts of words passed the width of its field; words.dbf "
+                         "patdb: 2 counts of words passed the width of their field; words.dbf "
                          "holds there the value the format keeps (a sum too wide is stored as "
                          "asterisks, which the next addition reads as 0), not the true count "
                          "from inv and ti.NRINV:\n"
