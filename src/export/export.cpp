@@ -6,12 +6,19 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
+#include <string_view>
 
 #include "export/csv_export.h"
+#include "export/export_tables.h"
 #include "export/finished_table.h"
+#include "export/geojson_export.h"
+#include "export/gpkg_export.h"
+#include "export/map_export.h"
+#include "export/place_data.h"
 #include "export/sqlite_export.h"
 #include "text/file_system.h"
 #include "text/staged_folder.h"
@@ -21,19 +28,31 @@ namespace patdb::exporter {
 const char* const kExportUsage =
     "Usage: patdb export sqlite FILE [-C DIR]\n"
     "       patdb export csv OUTDIR [-C DIR]\n"
+    "       patdb export geojson FILE [-C DIR]\n"
+    "       patdb export gpkg FILE [-C DIR]\n"
     "\n"
     "Reads the tables ti, inv, ass, usclass, patref, litref and words that patdb\n"
-    "made in the working directory (or in DIR) and writes them\n"
+    "made in the working directory (or in DIR), and those of --any-layout where\n"
+    "the last run made them, and writes them\n"
     "  sqlite FILE   as one SQLite database: one table per table, ti.NR the\n"
     "                primary key, NR of the other tables referring to it, and a\n"
     "                table source naming the pages and the program's version\n"
     "  csv OUTDIR    as UTF-8 CSV files ti.csv, inv.csv, ... in OUTDIR (made when\n"
     "                missing), a header row of the field names first\n"
-    "Texts are turned from latin-1 into UTF-8; blank numbers and memos are empty\n"
-    "(NULL).  FILE and OUTDIR are taken relative to DIR when -C is given, as if\n"
-    "started there.  An existing FILE, or CSV file in OUTDIR, is replaced only when\n"
-    "the export is complete; a failed export leaves no file.  The tables are only\n"
-    "read.\n"
+    "  geojson FILE  the places of inv and ass as GeoJSON points, with their\n"
+    "                position and exact counts\n"
+    "  gpkg FILE     as a GeoPackage: the database of sqlite and a point layer\n"
+    "                places\n"
+    "words gains the exact counts PATCOUNT_EXACT, WORDCOUNT_EXACT and\n"
+    "FWORDCOUNT_EXACT, made from inv and ti.NRINV.\n"
+    "Beside the tables' own columns: PAGE (the k of r<k>.htm) in every table with\n"
+    "NR, each date in ISO form (DATE_ISO, ...), and in ti the page's FILE (from\n"
+    "pages.csv) and CHARSET; a table run tells which reading made the tables\n"
+    "(from patdb-run.txt).  Texts are turned into UTF-8 from each page's character\n"
+    "set; blank numbers, YEAR 0 and empty memos are empty (NULL).  FILE and OUTDIR\n"
+    "are taken relative to DIR when -C is given, as if started there.  An existing\n"
+    "FILE, or CSV file in OUTDIR, is replaced only when the export is complete; a\n"
+    "failed export leaves no file.  The tables are only read.\n"
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   read the tables of DIR\n"
@@ -44,16 +63,36 @@ const char* const kExportUsage =
 
 namespace {
 
-// The tables of a finished run, in the order they are written: ti first,
-// since the others refer to it.
-constexpr const char* kTables[] = {"ti", "inv", "ass", "usclass", "patref", "litref", "words"};
-
 struct Request {
-  std::string format;  // "sqlite" or "csv"
+  std::string format;  // "sqlite", "csv", "geojson", "gpkg", or "map" for the map command
   std::string target;
   std::string directory;
   bool help = false;
 };
+
+// The words after the options: the format (not for the map) and the
+// target.  An empty string when they are sound, else what is wrong.
+std::string ParseWords(const std::vector<std::string>& words, Request* request) {
+  if (request->format == "map") {
+    if (words.empty()) return "map needs a FILE";
+    if (words.size() > 1) return "unexpected argument '" + words[1] + "'";
+    request->target = words[0];
+    return "";
+  }
+  if (words.empty()) return "export needs a format, sqlite, csv, geojson or gpkg";
+  request->format = words[0];
+  if (request->format != "sqlite" && request->format != "csv" && request->format != "geojson" &&
+      request->format != "gpkg") {
+    return "unknown export format '" + request->format + "' (sqlite, csv, geojson or gpkg)";
+  }
+  if (words.size() < 2) {
+    return "export " + request->format + " needs " +
+           (request->format != "csv" ? "a FILE" : "an OUTDIR");
+  }
+  if (words.size() > 2) return "unexpected argument '" + words[2] + "'";
+  request->target = words[1];
+  return "";
+}
 
 // An empty string when the command line is sound, else what is wrong.
 std::string Parse(const std::vector<std::string>& args, Request* request) {
@@ -73,19 +112,12 @@ std::string Parse(const std::vector<std::string>& args, Request* request) {
       words.push_back(arg);
     }
   }
-  if (request->help) return "";
-  if (words.empty()) return "export needs a format, sqlite or csv";
-  request->format = words[0];
-  if (request->format != "sqlite" && request->format != "csv") {
-    return "unknown export format '" + request->format + "' (sqlite or csv)";
-  }
-  if (words.size() < 2) {
-    return "export " + request->format + " needs " +
-           (request->format == "sqlite" ? "a FILE" : "an OUTDIR");
-  }
-  if (words.size() > 2) return "unexpected argument '" + words[2] + "'";
-  request->target = words[1];
-  return "";
+  return request->help ? "" : ParseWords(words, request);
+}
+
+// The start of the command's messages.
+std::string Who(const Request& request) {
+  return request.format == "map" ? "patdb map: " : "patdb export: ";
 }
 
 bool IsDirectory(const std::string& path) {
@@ -98,34 +130,21 @@ bool IsDirectory(const std::string& path) {
 bool IsInput(const std::string& path) {
   struct stat target;
   if (::stat(path.c_str(), &target) != 0) return false;
-  for (const char* table : kTables) {
-    for (const char* extension : {".dbf", ".dbt"}) {
-      struct stat input;
-      std::string name = std::string(table) + extension;
-      if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
-          input.st_ino == target.st_ino) {
-        return true;
-      }
+  std::vector<std::string> inputs = {schema::kRunRecordName, "pages.csv"};
+  std::vector<std::string> tables = RunTableNames();
+  tables.insert(tables.end(), MoreTableNames().begin(), MoreTableNames().end());
+  for (const std::string& table : tables) {
+    inputs.push_back(table + ".dbf");
+    inputs.push_back(table + ".dbt");
+  }
+  for (const std::string& name : inputs) {
+    struct stat input;
+    if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
+        input.st_ino == target.st_ino) {
+      return true;
     }
   }
   return false;
-}
-
-text::Status OpenTables(text::FileSystem& fs, std::vector<std::unique_ptr<FinishedTable>>* tables) {
-  for (const char* name : kTables) {
-    tables->emplace_back();
-    text::Status status = FinishedTable::Open(fs, name, &tables->back());
-    if (!status.ok()) return status;
-  }
-  // Every table of a run has the page key, and words its place key, by
-  // which the database joins them.
-  for (const auto& table : *tables) {
-    const char* key = table->name() == std::string("words") ? "WORD" : "NR";
-    if (table->ColumnIndex(key) < 0) {
-      return text::Status::Error(table->name() + ".dbf: wrong header (no field " + key + ")");
-    }
-  }
-  return text::Status::Ok();
 }
 
 // A run holds an exclusive lock on its folder while it writes and puts its
@@ -154,71 +173,126 @@ std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
   return out + " records";
 }
 
+// The table of that name; the export opens every table it needs, or none.
+FinishedTable& Named(const std::vector<std::unique_ptr<FinishedTable>>& tables,
+                     std::string_view name) {
+  for (const auto& table : tables) {
+    if (table->name() == name) return *table;
+  }
+  std::abort();  // OpenExportTables fails before a required table is missing
+}
+
+// Writes the format the request names, the places located where it
+// needs them.
+// *summary tells what was written.
+text::Status Write(text::FileSystem& fs, const Request& request,
+                   const std::vector<std::unique_ptr<FinishedTable>>& tables,
+                   std::string* summary) {
+  places::PlaceCounter counter;
+  text::Status status = CountPlaces(fs, &counter);
+  if (!status.ok()) return status;
+  if (request.format == "sqlite" || request.format == "csv") {
+    AddExactCounts(Named(tables, "words"), counter.Finish());
+    return request.format == "sqlite" ? WriteSqlite(tables, PATDB_VERSION, request.target)
+                                      : WriteCsv(tables, request.target);
+  }
+  if (request.format == "map") return WriteMap(fs, counter, request.target, summary);
+  std::vector<PlaceFeature> features;
+  status = GatherPlaces(fs, counter, &features);
+  if (!status.ok()) return status;
+  *summary = std::to_string(features.size()) + " places";
+  if (request.format == "geojson") return WriteGeoJson(features, request.target);
+  AddExactCounts(Named(tables, "words"), counter.Finish());
+  status = WriteGeoPackage(tables, features, PATDB_VERSION, request.target);
+  *summary = Summary(tables) + ", " + *summary;
+  return status;
+}
+
 int Export(const Request& request, std::ostream& errors) {
-  const bool sqlite = request.format == "sqlite";
-  if (sqlite && (IsDirectory(request.target) || IsInput(request.target))) {
-    errors << "patdb export: " << request.target
-           << (IsDirectory(request.target) ? " is a directory" : " is one of the tables to export")
+  const bool one_file = request.format != "csv";
+  if (one_file && (IsDirectory(request.target) || IsInput(request.target))) {
+    errors << Who(request) << request.target
+           << (IsDirectory(request.target) ? " is a directory"
+                                           : " is one of the files the export reads")
            << "; name a new file for the database\n";
     return 1;
   }
   FolderLock lock;
   if (!lock.Shared()) {
-    errors << "patdb export: a run of patdb is writing this folder; export when it has finished\n";
+    errors << Who(request)
+           << "a run of patdb is writing this folder; export when it has finished\n";
     return 1;
   }
   if (text::CommitPending()) {
-    errors << "patdb export: a run of patdb was stopped while it put its files in place, so the "
+    errors << Who(request)
+           << "a run of patdb was stopped while it put its files in place, so the "
               "tables are not all of one run; run patdb in this folder again, then export\n";
     return 1;
   }
   auto fs = text::NewPosixFileSystem();
-  std::vector<std::unique_ptr<FinishedTable>> tables;
-  text::Status status = OpenTables(*fs, &tables);
+  ExportTables opened;
+  text::Status status = OpenExportTables(*fs, &opened);
+  for (const std::string& note : opened.notes) errors << "patdb export: " << note << '\n';
+  const std::vector<std::unique_ptr<FinishedTable>>& tables = opened.tables;
   if (!status.ok()) {
-    errors << "patdb export: " << status.ToString()
+    errors << Who(request) << status.ToString()
            << "\n(the export reads the tables that a run of patdb leaves in its folder)\n";
     return 1;
   }
   bool made_folder = false;
-  if (!sqlite && !IsDirectory(request.target)) {
+  if (!one_file && !IsDirectory(request.target)) {
     if (::mkdir(request.target.c_str(), 0777) != 0) {
-      errors << "patdb export: cannot make the folder " << request.target << ": "
+      errors << Who(request) << "cannot make the folder " << request.target << ": "
              << std::strerror(errno) << '\n';
       return 1;
     }
     made_folder = true;
   }
-  status = sqlite ? WriteSqlite(tables, PATDB_VERSION, request.target)
-                  : WriteCsv(tables, request.target);
+  std::string summary;
+  status = Write(*fs, request, tables, &summary);
   if (!status.ok()) {
     if (made_folder) ::rmdir(request.target.c_str());
-    errors << "patdb export: " << status.ToString() << "\npatdb export: nothing written\n";
+    errors << Who(request) << status.ToString() << '\n' << Who(request) << "nothing written\n";
     return 1;
   }
-  errors << "patdb export: wrote " << request.target << " (" << Summary(tables) << ")\n";
+  errors << Who(request) << "wrote " << request.target << " ("
+         << (summary.empty() ? Summary(tables) : summary) << ")\n";
   return 0;
 }
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
-  Request request;
+namespace {
+
+int Run(Request request, const std::vector<std::string>& args, const char* usage, std::ostream& out,
+        std::ostream& errors) {
   std::string wrong = Parse(args, &request);
   if (!wrong.empty()) {
-    errors << "patdb: " << wrong << '\n' << kExportUsage;
+    errors << "patdb: " << wrong << '\n' << usage;
     return 2;
   }
   if (request.help) {
-    out << kExportUsage;
+    out << usage;
     return 0;
   }
   if (!request.directory.empty() && ::chdir(request.directory.c_str()) != 0) {
-    errors << "patdb export: cannot change to directory " << request.directory << ": "
+    errors << Who(request) << "cannot change to directory " << request.directory << ": "
            << std::strerror(errno) << '\n';
     return 2;
   }
   return Export(request, errors);
+}
+
+}  // namespace
+
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  return Run(Request{}, args, kExportUsage, out, errors);
+}
+
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+  Request request;
+  request.format = "map";
+  return Run(request, args, kMapUsage, out, errors);
 }
 
 }  // namespace patdb::exporter

@@ -19,4 +19,7 @@ extern const char* const kExportUsage;
 // help text, when asked for, to `out`.
 int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors);
 
+// Runs `patdb map ARGS...` (export/map_export.h), with the same statuses.
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors);
+
 }  // namespace patdb::exporter

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "export/charset.h"
+#include "export/merge_rows.h"
+#include "export/research_columns.h"
 #include "table/dbf_format.h"
 #include "table/little_endian.h"
 #include "table/table_file.h"
@@ -202,42 +205,35 @@ text::Status CheckFields(const std::string& name, const Header& header,
 
 }  // namespace
 
-void AppendLatin1AsUtf8(std::string_view bytes, std::string* out) {
-  out->reserve(out->size() + bytes.size());
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out->push_back(c);
-    } else {
-      out->push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out->push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
-  }
-}
-
 struct FinishedTable::Impl {
-  explicit Impl(text::FileSystem& fs) : read_only(fs) {}
-  ReadOnlyFileSystem read_only;
+  std::unique_ptr<ReadOnlyFileSystem> read_only;
   std::unique_ptr<table::TableFile> table;
   Header header;
   MemoFile memo;
   std::string scratch;
+  // A table the export makes itself instead, or one whose records are
+  // merged: its rows, once read.
+  std::vector<std::vector<Cell>> rows;
+  bool in_memory = false;
+  std::string merge_column;  // MergeRowsOfSameText, until the rows are read
 };
 
 FinishedTable::FinishedTable(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 FinishedTable::~FinishedTable() = default;
 
 text::Status FinishedTable::Open(text::FileSystem& fs, std::string_view name,
-                                 std::unique_ptr<FinishedTable>* out) {
-  auto impl = std::make_unique<Impl>(fs);
+                                 std::unique_ptr<FinishedTable>* out, const RunFacts* facts) {
+  auto impl = std::make_unique<Impl>();
+  impl->read_only = std::make_unique<ReadOnlyFileSystem>(fs);
+  ReadOnlyFileSystem& read_only = *impl->read_only;
   std::string file_name = std::string(name) + ".dbf";
-  text::Status status = CheckHeader(impl->read_only, file_name, &impl->header);
+  text::Status status = CheckHeader(read_only, file_name, &impl->header);
   if (!status.ok()) return status;
   std::string failed;
-  status = table::TableFile::Open(impl->read_only, file_name, &impl->table, &failed);
+  status = table::TableFile::Open(read_only, file_name, &impl->table, &failed);
   if (!status.ok()) {
     if (failed != file_name) {
-      text::Status memo = CheckMemoFile(impl->read_only, file_name, &impl->memo);
+      text::Status memo = CheckMemoFile(read_only, file_name, &impl->memo);
       return memo.ok() ? text::Status::Error(failed + ": cannot be opened", status.os_error())
                        : memo;
     }
@@ -268,11 +264,33 @@ text::Status FinishedTable::Open(text::FileSystem& fs, std::string_view name,
                                ": wrong header (memo fields, but a version byte without memos)");
   }
   if (has_memo) {
-    status = CheckMemoFile(finished->impl_->read_only, file_name, &finished->impl_->memo);
+    status = CheckMemoFile(read_only, file_name, &finished->impl_->memo);
     if (!status.ok()) return status;
+  }
+  if (facts) {
+    finished->research_ =
+        std::make_unique<ResearchColumns>(*facts, finished->name_, finished->columns_);
+    const std::vector<Column>& added = finished->research_->added();
+    finished->columns_.insert(finished->columns_.end(), added.begin(), added.end());
   }
   *out = std::move(finished);
   return text::Status::Ok();
+}
+
+std::unique_ptr<FinishedTable> FinishedTable::FromRows(std::string name,
+                                                       std::vector<Column> columns,
+                                                       std::vector<std::vector<Cell>> rows) {
+  auto impl = std::make_unique<Impl>();
+  impl->rows = std::move(rows);
+  impl->in_memory = true;
+  std::unique_ptr<FinishedTable> table(new FinishedTable(std::move(impl)));
+  table->name_ = std::move(name);
+  table->columns_ = std::move(columns);
+  return table;
+}
+
+uint32_t FinishedTable::record_count() const {
+  return impl_->in_memory ? static_cast<uint32_t>(impl_->rows.size()) : impl_->header.count;
 }
 
 int FinishedTable::ColumnIndex(std::string_view name) const {
@@ -282,12 +300,64 @@ int FinishedTable::ColumnIndex(std::string_view name) const {
   return -1;
 }
 
+void FinishedTable::AddColumns(const std::vector<Column>& columns, Fill fill) {
+  columns_.insert(columns_.end(), columns.begin(), columns.end());
+  if (fill_) {
+    fill = [first = std::move(fill_), then = std::move(fill)](std::vector<Cell>* cells) {
+      first(cells);
+      then(cells);
+    };
+  }
+  fill_ = std::move(fill);
+}
+
 bool FinishedTable::Damaged(std::string what) {
   status_ = text::Status::Error(name_ + ".dbf: record " + std::to_string(recno_) + ": " + what);
   return false;
 }
 
+void FinishedTable::MergeRowsOfSameText(std::string column) {
+  impl_->merge_column = std::move(column);
+}
+
+bool FinishedTable::ReadAndMerge() {
+  const int key = ColumnIndex(impl_->merge_column);
+  impl_->merge_column.clear();
+  std::vector<std::vector<Cell>> rows;
+  std::vector<Cell> cells;
+  while (Next(&cells)) rows.push_back(cells);
+  if (!status_.ok()) return false;
+  if (key >= 0) rows = MergeRowsOfSameKey(std::move(rows), static_cast<size_t>(key), columns_);
+  impl_->rows = std::move(rows);
+  impl_->in_memory = true;
+  recno_ = 0;
+  given_ = 0;
+  return true;
+}
+
+bool FinishedTable::NextRow(std::vector<Cell>* cells) {
+  if (recno_ >= impl_->rows.size()) return false;
+  *cells = impl_->rows[recno_++];
+  ++given_;
+  return true;
+}
+
+void FinishedTable::ToUtf8(std::vector<Cell>* cells) const {
+  if (research_) {
+    research_->Complete(cells);
+    return;
+  }
+  for (Cell& cell : *cells) {
+    if (cell.kind != Cell::Kind::kText || IsAscii(cell.text)) continue;
+    std::string utf8;
+    AppendLatin1AsUtf8(cell.text, &utf8);
+    cell.text.swap(utf8);
+  }
+}
+
 bool FinishedTable::Next(std::vector<Cell>* cells) {
+  if (!impl_->merge_column.empty() && !ReadAndMerge()) return false;
+  if (impl_->in_memory) return NextRow(cells);
   if (!status_.ok() || !impl_->table) return false;
   table::TableFile& table = *impl_->table;
   const uint32_t count = impl_->header.count;
@@ -297,11 +367,14 @@ bool FinishedTable::Next(std::vector<Cell>* cells) {
     char flag = row.empty() ? dbf::kLiveFlag : row[0];
     if (flag == dbf::kDeletedFlag) continue;
     if (flag != dbf::kLiveFlag) return Damaged("deletion flag " + Quoted(row.substr(0, 1)));
-    cells->resize(columns_.size());
+    const size_t own = impl_->table->fields().size();
+    cells->resize(own);
     // The row stays valid: nothing else reads the table in between.
-    for (size_t i = 0; i < columns_.size(); ++i) {
+    for (size_t i = 0; i < own; ++i) {
       if (!ReadCell(row, i, &(*cells)[i])) return false;
     }
+    ToUtf8(cells);
+    if (fill_) fill_(cells);
     ++given_;
     return true;
   }
@@ -321,7 +394,7 @@ bool FinishedTable::ReadCell(std::string_view row, size_t field_index, Cell* cel
     // and dBase readers cut both.
     size_t end = bytes.size();
     while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) --end;
-    AppendLatin1AsUtf8(bytes.substr(0, end), &cell->text);
+    cell->text.assign(bytes.substr(0, end));  // turned into UTF-8 with the whole record
     return true;
   }
   std::string_view stored = Trimmed(bytes);
@@ -363,7 +436,7 @@ bool FinishedTable::ReadCell(std::string_view row, size_t field_index, Cell* cel
     return Damaged(where + ", whose memo has no end mark in " + memo.name + " (cut short?)");
   }
   cell->kind = Cell::Kind::kText;
-  AppendLatin1AsUtf8(text, &cell->text);
+  cell->text = std::move(text);
   return true;
 }
 

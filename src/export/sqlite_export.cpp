@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "export/new_file.h"
+#include "export/places_table.h"
 
 namespace patdb::exporter {
 
@@ -120,6 +121,9 @@ class Database {
     return text::Status::Ok();
   }
 
+  sqlite3* handle() { return db_; }
+  const std::string& path() const { return path_; }
+
   text::Status Close() {
     int rc = sqlite3_close(db_);
     db_ = nullptr;
@@ -179,31 +183,34 @@ class Database {
 };
 
 text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                       const std::string& version) {
+                       const std::string& version, const SqliteMore& more) {
   text::Status status = db.Exec("BEGIN");
   for (const auto& table : tables) {
     if (status.ok()) status = db.Load(*table);
   }
+  if (status.ok()) status = WritePlacesTable(db.handle(), db.path());
   if (!status.ok()) return status;
   status = db.Exec(
       "CREATE TABLE source (FIRST_PAGE TEXT, LAST_PAGE TEXT, PAGES INTEGER, VERSION TEXT); "
       "INSERT INTO source VALUES (" +
       PageName("ASC") + ", " + PageName("DESC") + ", (SELECT count(*) FROM ti), " +
       Quoted("patdb " + version, '\'') + ")");
+  if (status.ok() && more) status = more(db.handle());
   return status.ok() ? db.Exec("COMMIT") : status;
 }
 
 }  // namespace
 
 text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                         const std::string& version, const std::string& path) {
+                         const std::string& version, const std::string& path,
+                         const SqliteMore& more) {
   std::unique_ptr<NewFile> file;
   text::Status status = NewFile::Create(path, &file);
   if (!status.ok()) return status;
   {
     Database db;
     status = db.Open(file->temporary_name(), path);
-    if (status.ok()) status = WriteInto(db, tables, version);
+    if (status.ok()) status = WriteInto(db, tables, version, more);
     if (!status.ok()) return status;  // the database closes, the file goes
     status = db.Close();
   }

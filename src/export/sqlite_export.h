@@ -9,6 +9,7 @@
 // the program wrote the database.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,11 +17,17 @@
 #include "export/finished_table.h"
 #include "text/status.h"
 
+struct sqlite3;
+
 namespace patdb::exporter {
+
+// More for the database, written in its transaction after the tables.
+using SqliteMore = std::function<text::Status(sqlite3* db)>;
 
 // Writes the tables (ti first) into a new database at path, in one
 // transaction; path is replaced only when the database is complete.
 text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                         const std::string& version, const std::string& path);
+                         const std::string& version, const std::string& path,
+                         const SqliteMore& more = nullptr);
 
 }  // namespace patdb::exporter

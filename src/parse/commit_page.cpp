@@ -18,6 +18,7 @@ namespace patdb::parse {
 namespace {
 
 using schema::Area;
+using schema::MoreArea;
 
 void StoreIfPresent(table::WorkAreas& areas, std::string_view field,
                     const std::optional<std::string>& value) {
@@ -110,6 +111,64 @@ void CommitReferences(table::WorkAreas& areas, const PageRecords& page, const Ro
   }
 }
 
+// What else the page holds, into the tables only --any-layout writes:
+// after everything else of the page, so that the default tables get
+// their records as in the default reading.
+void CommitMore(table::WorkAreas& areas, const PageRecords& page) {
+  const MoreRecords& more = *page.more;
+  auto classes = [&](int area, std::string_view field, const std::vector<ClassEntry>& entries) {
+    areas.DBSELECTAREA(area);
+    for (const ClassEntry& entry : entries) {
+      areas.AppendRecord({{"NR", page.key},
+                          {"CLASSNR", entry.classnr},
+                          {field, entry.code},
+                          {"VERSION", entry.version}});
+    }
+  };
+  classes(MoreArea::kCpcclass, "CPC", more.cpc_classes);
+  classes(MoreArea::kIntclass, "IPC", more.int_classes);
+  areas.DBSELECTAREA(MoreArea::kApplicant);
+  for (const ApplicantRecord& applicant : more.applicants) {
+    areas.AppendRecord({{"NR", page.key},
+                        {"APPNR", applicant.appnr},
+                        {"NAME", applicant.name},
+                        {"CITY", applicant.city},
+                        {"STATE", applicant.state},
+                        {"COUNTRY", applicant.country},
+                        {"TYPE", applicant.type}});
+  }
+  const DetailsRecord& details = more.details;
+  areas.DBSELECTAREA(MoreArea::kDetails);
+  areas.AppendRecord({{"NR", page.key},
+                      {"FAMILYID", details.familyid},
+                      {"KIND", details.kind},
+                      {"PCTNR", details.pctnr},
+                      {"PCTFILED", details.pctfiled},
+                      {"PCT371", details.pct371},
+                      {"PRIORPUB", details.priorpub}});
+  if (details.claims) areas.Store("CLAIMS", *details.claims);
+  if (!details.govint.empty()) areas.Store("GOVINT", details.govint);
+  if (!details.parent.empty()) areas.Store("PARENT", details.parent);
+  areas.DBSELECTAREA(MoreArea::kRelated);
+  for (const RelatedRecord& related : more.related) {
+    areas.AppendRecord({{"NR", page.key},
+                        {"RELNR", related.relnr},
+                        {"APPLNR", related.applnr},
+                        {"FILED", related.filed},
+                        {"PATNR", related.patnr},
+                        {"ISSUED", related.issued},
+                        {"RELATION", related.relation}});
+  }
+  areas.DBSELECTAREA(MoreArea::kPriority);
+  for (const PriorityRecord& priority : more.priorities) {
+    areas.AppendRecord({{"NR", page.key},
+                        {"PRINR", priority.prinr},
+                        {"DATE", priority.date},
+                        {"COUNTRY", priority.country},
+                        {"APPLNR", priority.applnr}});
+  }
+}
+
 }  // namespace
 
 RowLayouts TakeRowLayouts(table::WorkAreas& areas) {
@@ -143,6 +202,7 @@ void CommitPage(table::WorkAreas& areas, const PageRecords& page, const RowLayou
   StoreIfPresent(areas, "PRIMEX", page.ti.primex);
   StoreIfPresent(areas, "ASSEX", page.ti.assex);
   StoreIfPresent(areas, "ATTORN", page.ti.attorn);
+  if (page.more) CommitMore(areas, page);
   areas.DBSELECTAREA(Area::kData);
 }
 

@@ -19,18 +19,25 @@
 namespace patdb::parse {
 
 int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
-                 text::Operator& op, PageReader read,
-                 const std::function<void(int64_t)>& page_done) {
+                 text::Operator& op, PageReader read, const std::function<void(int64_t)>& page_done,
+                 std::map<int64_t, schema::Charset>* charsets) {
   if (read == nullptr) read = &ReadPage;
   areas.DBSELECTAREA(schema::Area::kData);
   int64_t page_number = 1;
   for (;; ++page_number) {
     const std::string file_name = PageFileName(page_number);
     if (!files.FILE(file_name)) break;
-    CommitPage(areas, read(ReadPageText(fs, op, file_name), PageKey(page_number)));
+    const PageRecords records = read(ReadPageText(fs, op, file_name), PageKey(page_number));
+    CommitPage(areas, records);
+    NoteCharset(charsets, page_number, records);
     if (page_done) page_done(page_number);
   }
   return page_number - 1;
+}
+
+void NoteCharset(std::map<int64_t, schema::Charset>* charsets, int64_t page,
+                 const PageRecords& records) {
+  if (charsets && records.charset == schema::Charset::kUtf8) (*charsets)[page] = records.charset;
 }
 
 }  // namespace patdb::parse

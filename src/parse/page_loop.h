@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,16 @@ using PageReader = PageRecords (*)(std::string page_text, std::string_view page_
 // Expects the seven tables of the parsing phase open in their areas.
 // Returns the number of pages parsed; leaves the data area current.
 // Without a reader, each page is read by the default reading.  page_done,
-// if given, is called with each page number once it is committed.
+// if given, is called with each page number once it is committed;
+// charsets, if given, receives each UTF-8 page (NoteCharset).
 int64_t PageLoop(table::WorkAreas& areas, text::TextFiles& files, text::FileSystem& fs,
                  text::Operator& op, PageReader read = nullptr,
-                 const std::function<void(int64_t)>& page_done = nullptr);
+                 const std::function<void(int64_t)>& page_done = nullptr,
+                 std::map<int64_t, schema::Charset>* charsets = nullptr);
+
+// Notes page k's character set when it is UTF-8 (the run's note lists
+// those only); nothing without a map.
+void NoteCharset(std::map<int64_t, schema::Charset>* charsets, int64_t page,
+                 const PageRecords& records);
 
 }  // namespace patdb::parse

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "parse/more_records.h"
+#include "schema/run_record.h"
 #include "text/number.h"
 
 namespace patdb::parse {
@@ -94,6 +96,12 @@ struct PageRecords {
   // US documents first (REFNR from 1), then foreign ones (from 1001).
   std::vector<PatentDocumentRecord> patent_documents;
   std::vector<OtherReferenceRecord> other_references;
+  // The rows of the tables only --any-layout writes; absent in the
+  // default reading, which writes no such tables.
+  std::optional<MoreRecords> more;
+  // The character set the page is written in (parse/page_charset.h), for
+  // the run's note; the tables keep the page's bytes whatever it is.
+  schema::Charset charset = schema::Charset::kLatin1;
 
   bool operator==(const PageRecords&) const = default;
 };

@@ -6,6 +6,7 @@
 #include "parse/filing_fields.h"
 #include "parse/header_fields.h"
 #include "parse/inventors.h"
+#include "parse/page_charset.h"
 #include "parse/references.h"
 
 namespace patdb::parse {
@@ -45,7 +46,10 @@ PageRecords ReadPage(const PageLines& lines, std::string_view page_key) {
 }
 
 PageRecords ReadPage(std::string page_text, std::string_view page_key) {
-  return ReadPage(PageLines(std::move(page_text)), page_key);
+  const schema::Charset charset = PageCharset(page_text);
+  PageRecords records = ReadPage(PageLines(std::move(page_text)), page_key);
+  records.charset = charset;
+  return records;
 }
 
 }  // namespace patdb::parse

@@ -16,8 +16,9 @@ struct PlaceQuery {
   std::string country;
 };
 
-// One result per query, in the same order.  The gazetteer is read on the
-// first call.
+// One result per query, in the same order, by the rules of
+// Gazetteer::Locate over the gazetteer built into the program; each call
+// reads the countries its queries name.
 std::vector<LocatedPlace> LocatePlaces(const std::vector<PlaceQuery>& queries);
 
 }  // namespace patdb::places

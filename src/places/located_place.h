@@ -1,5 +1,5 @@
 // A place of the inventor and assignee tables with the position the
-// gazetteer gave it.  The matching (places/match) makes these; the
+// gazetteer gave it.  The matching (places/gazetteer) makes these; the
 // export, the GIS files and the map picture read them.
 #pragma once
 

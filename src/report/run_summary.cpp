@@ -118,6 +118,22 @@ void PageProblems(const RunFacts& facts, std::ostream& out) {
   }
 }
 
+// What the export and the user need to know of the pages' character
+// sets and of the reading the tables now come from.
+void Readings(const RunFacts& facts, std::ostream& out) {
+  if (!facts.utf8_pages.empty()) {
+    out << "patdb: " << Counted(facts.utf8_pages.size(), "page is", "pages are")
+        << " written in UTF-8 (the tables keep the bytes as they stand; the export converts"
+           " them): "
+        << FirstFewPages(facts, facts.utf8_pages) << '\n';
+  }
+  if (facts.replaced_reading == "any-layout") {
+    out << "patdb: these tables of the default reading replace those of the earlier run with"
+           " --any-layout; its tables cpcclass, intclass, applicant, details, related and priority"
+           " are left from that run\n";
+  }
+}
+
 void FilesWritten(const RunFacts& facts, std::ostream& out) {
   if (!facts.completed) {
     out << "patdb: the run did not complete: see the messages above\n";
@@ -156,6 +172,7 @@ std::string RunSummary(const RunFacts& facts) {
   PagesRead(facts, out);
   Gap(facts, out);
   PageProblems(facts, out);
+  Readings(facts, out);
   FilesWritten(facts, out);
   CountsOverflowed(facts, out);
   if (facts.seconds) {

@@ -39,6 +39,11 @@ struct RunFacts {
   // Pages (ascending) without a single inventor.
   std::vector<int64_t> without_inventors;
   std::vector<UnreadablePage> unreadable;
+  // Pages (ascending) written in UTF-8, as the run's note records them.
+  std::vector<int64_t> utf8_pages;
+  // The reading of the tables this run replaced when it was another one:
+  // "any-layout" when a default run follows one with --any-layout.
+  std::string replaced_reading;
   // False when the run quit or could not write a file; the messages before
   // the summary say which.
   bool completed = true;

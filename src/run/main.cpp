@@ -3,7 +3,7 @@
 // With no arguments the run takes the working directory as it is.  The
 // options are the conventions users expect of a command-line tool; none
 // of them changes what a run writes, except --any-layout, which reads the
-// pages by another set of rules (src/layout/).  `number` and `export` are
+// pages by another set of rules (src/layout/).  `number`, `export` and `map` are
 // commands of their own beside the run.
 #include <unistd.h>
 
@@ -61,11 +61,16 @@ int Run(const patdb::run::RunOptions& options) {
   setup.progress = &progress;
   std::vector<patdb::report::CountOverflow> overflows;
   setup.count_overflows = &overflows;
+  // What the tables came from before, for the summary to say what the run
+  // replaces.
+  const std::string reading_before = patdb::run::FolderReading(*patdb::text::NewPosixFileSystem());
   int status =
       patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin, ::isatty(STDIN_FILENO) == 1);
   progress.Clear();
   std::cerr.rdbuf(errors);
-  if (!options.quiet) patdb::run::WriteRunSummary(std::cerr, status, started, terminal, overflows);
+  if (!options.quiet) {
+    patdb::run::WriteRunSummary(std::cerr, status, started, terminal, reading_before, overflows);
+  }
   return status;
 }
 
@@ -73,9 +78,10 @@ int Run(const patdb::run::RunOptions& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> words(argv + 1, argv + argc);
-  if (!words.empty() && (words[0] == "number" || words[0] == "export")) {
+  if (!words.empty() && (words[0] == "number" || words[0] == "export" || words[0] == "map")) {
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (words[0] == "number") return Number(rest);
+    if (words[0] == "map") return patdb::exporter::RunMap(rest, std::cout, std::cerr);
     return patdb::exporter::RunExport(rest, std::cout, std::cerr);
   }
   patdb::run::RunOptions options;

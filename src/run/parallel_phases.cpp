@@ -175,7 +175,8 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
   } clear_at_end{state.progress};
   const parse::PageReader read = Reader(state);
   if (state.jobs <= 1 && first == 1) {
-    return parse::PageLoop(state.areas, state.files, state.fs, state.op, read, step);
+    return parse::PageLoop(state.areas, state.files, state.fs, state.op, read, step,
+                           &state.charsets);
   }
   state.areas.DBSELECTAREA(schema::Area::kData);
   const parse::RowLayouts layouts = parse::TakeRowLayouts(state.areas);
@@ -212,6 +213,7 @@ int64_t PageParsing(RunState& state, int64_t pages_found, int64_t first) {
                if (item.file) item.file->Close();
                item.file.reset();
                parse::CommitPage(state.areas, item.records, &layouts, &item.rows);
+               parse::NoteCharset(&state.charsets, page, item.records);
                // The records stay in the slot until the worker that takes it next
                // reads its page over them: the thousands of small blocks they hold
                // are freed there, not on this thread, which the commits keep busy.
@@ -239,7 +241,7 @@ void SafePoint(RunState& state) {
 int64_t OneAfterTheOther(RunState& state, int64_t first) {
   const int64_t pages_found = PageIntake(state, first);
   SafePoint(state);
-  schema::SetUpTables(state.areas, state.files);
+  schema::SetUpTables(state.areas, state.files, state.any_layout);
   SafePoint(state);
   return PageParsing(state, pages_found, 1);
 }
@@ -345,7 +347,7 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
   OnePass pass(state);
   int64_t at = 1;  // the page being committed
   try {
-    schema::SetUpTables(state.areas, state.files);
+    schema::SetUpTables(state.areas, state.files, state.any_layout);
     if (pass.failed()) throw TrialEnded();
     state.areas.DBSELECTAREA(schema::Area::kData);
     const parse::RowLayouts layouts = parse::TakeRowLayouts(state.areas);
@@ -363,6 +365,7 @@ std::optional<int64_t> Trial(RunState& state, int64_t* resume) {
           if (!item.whole || !item.parsed) throw TrialEnded();
           state.op.HoldDefaults(true);
           parse::CommitPage(state.areas, item.records, &layouts, &item.rows);
+          parse::NoteCharset(&state.charsets, page, item.records);
           state.op.HoldDefaults(false);
           if (pass.failed()) throw TrialEnded();
           if (step) step(page);

@@ -14,6 +14,9 @@
 #include "parse/page_text.h"
 #include "report/reports.h"
 #include "run/parallel_phases.h"
+#include "run/run_note.h"
+#include "schema/layouts.h"
+#include "schema/run_record.h"
 #include "text/staged_folder.h"
 #include "text/strings.h"
 
@@ -61,24 +64,28 @@ void SafePoint(RunState& state) {
 }
 
 // The names a run writes besides the page copies r<k>.txt.
-constexpr const char* kOutputNames[] = {"temp.dbf",   "data.dbf",    "ti.dbf",     "ti.dbt",
-                                        "patref.dbf", "litref.dbf",  "litref.dbt", "inv.dbf",
-                                        "ass.dbf",    "usclass.dbf", "nr.ntx",     "list0.txt",
-                                        "list.txt",   "words.dbf",   "temp2.dbf",  "city2.ntx",
-                                        "temp.txt",   "cit_inv.txt", "word.ntx"};
+constexpr const char* kOutputNames[] = {
+    "temp.dbf",   "data.dbf",   "ti.dbf",      "ti.dbt",    "patref.dbf",
+    "litref.dbf", "litref.dbt", "inv.dbf",     "ass.dbf",   "usclass.dbf",
+    "nr.ntx",     "list0.txt",  "list.txt",    "words.dbf", "temp2.dbf",
+    "city2.ntx",  "temp.txt",   "cit_inv.txt", "word.ntx",  schema::kRunRecordName};
 constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
 // The folder is listed once rather than asked name by name: a folder of
 // twenty thousand pages would take forty thousand look-ups.
-std::vector<std::string> TakenNames(text::StagedFolder& folder) {
+std::vector<std::string> TakenNames(text::StagedFolder& folder, bool any_layout) {
   const std::unordered_map<std::string, text::EntryKind> entries = folder.Entries();
   auto kind = [&entries](const std::string& name) {
     auto found = entries.find(name);
     return found == entries.end() ? text::EntryKind::kMissing : found->second;
   };
   std::vector<std::string> names(std::begin(kOutputNames), std::end(kOutputNames));
+  if (any_layout) {
+    for (const std::string& table : schema::MoreTableNames()) names.push_back(table + ".dbf");
+    names.push_back("details.dbt");  // the only one of them with memos
+  }
   text::FileSystem& files = folder.files();
   for (int page = 1;; ++page) {
     // A page is an ordinary file, or a link to one.
@@ -105,7 +112,7 @@ std::vector<std::string> TakenNames(text::StagedFolder& folder) {
 bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder, std::ostream& errors) {
   std::vector<std::string> taken;
   try {
-    taken = TakenNames(folder);
+    taken = TakenNames(folder, setup.any_layout);
   } catch (const text::QuitRun&) {
     // A stop before the run began; the caller reports it.
   }
@@ -152,6 +159,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     RunState state(wrapped ? *wrapped : folder.files(), out, errors, answers, interactive);
     state.safe_point = safe_point;
     state.any_layout = setup.any_layout;
+    state.started_at = setup.time ? *setup.time : UtcTimeNow();
     state.jobs = setup.jobs;
     state.progress = setup.progress;
     // No phase after the page loop writes a page copy again, so the commit
@@ -241,6 +249,8 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
     state.count_overflows = report::PlaceStats(state.areas, state.op);
     SafePoint(state);
     FinalTidy(state);
+    WriteRunRecord(state.files,
+                   MakeRunRecord(state.any_layout, state.started_at, pages, state.charsets));
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;

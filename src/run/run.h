@@ -38,6 +38,9 @@ struct RunSetup {
   std::function<void(std::string_view)> commit_step;
   // --any-layout: each page read by the rules of its own layout.
   bool any_layout = false;
+  // The time the run started, as patdb-run.txt gives it; the clock's
+  // when unset.
+  std::optional<std::string> time;
   // How many threads read pages at once; the outputs are the same for any.
   unsigned jobs = 1;
   // The progress line at a terminal, or none.

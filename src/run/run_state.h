@@ -3,13 +3,17 @@
 // pieces to the phases; nothing of it is global.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "report/place_counts.h"
 #include "run/progress.h"
 #include "run/trial_operator.h"
+#include "schema/run_record.h"
 #include "table/work_areas.h"
 #include "text/console.h"
 #include "text/file_system.h"
@@ -47,6 +51,10 @@ struct RunState {
   table::WorkAreas areas;
   // --any-layout: each page read by the rules of its own layout.
   bool any_layout = false;
+  // When the run started, UTC ("2027-01-02T13:45:00Z"), for its note.
+  std::string started_at;
+  // The pages committed that are written in UTF-8, for its note.
+  std::map<int64_t, schema::Charset> charsets;
   // Called between the steps of the run; throws text::QuitRun to stop it.
   std::function<void()> safe_point;
   // Called once the pages are read, when the page copies are written for

@@ -8,6 +8,8 @@
 #include <ostream>
 #include <system_error>
 
+#include "run/located_places.h"
+#include "schema/run_record.h"
 #include "table/work_areas.h"
 #include "text/operator.h"
 #include "text/settings.h"
@@ -128,7 +130,25 @@ void ReadBackPages(text::FileSystem& fs, report::RunFacts& facts) {
   areas.DBCLOSEALL();
 }
 
+// The run's note in the folder, if there is one that reads as such.
+std::optional<schema::RunRecord> FolderRecord(text::FileSystem& fs) {
+  text::Status status;
+  std::unique_ptr<text::File> file = fs.OpenRead(schema::kRunRecordName, &status);
+  if (!file) return std::nullopt;
+  // The note is a few lines; a bigger file is none the run wrote.
+  constexpr uint64_t kLongest = 1 << 24;
+  if (file->Size() > kLongest) return std::nullopt;
+  std::string bytes(static_cast<size_t>(file->Size()), '\0');
+  bytes.resize(file->Read(bytes.data(), bytes.size()));
+  return schema::ParseRunRecord(bytes);
+}
+
 }  // namespace
+
+std::string FolderReading(text::FileSystem& fs) {
+  std::optional<schema::RunRecord> record = FolderRecord(fs);
+  return record ? record->reading : "";
+}
 
 std::vector<std::string> NamesInWorkingDirectory() {
   std::vector<std::string> names;
@@ -141,7 +161,7 @@ std::vector<std::string> NamesInWorkingDirectory() {
 }
 
 report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::string>& names,
-                                int exit_status) {
+                                int exit_status, const std::string& reading_before) {
   report::RunFacts facts;
   facts.completed = exit_status == 0;
   facts.pages_converted = CountInSequence(fs, ".htm");
@@ -156,22 +176,35 @@ report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::str
   }
   std::sort(facts.pages_beyond_gap.begin(), facts.pages_beyond_gap.end());
   if (facts.completed) ReadBackPages(fs, facts);
+  if (facts.completed) {
+    if (std::optional<schema::RunRecord> record = FolderRecord(fs)) {
+      for (const auto& [page, charset] : record->charsets) {
+        if (charset == schema::Charset::kUtf8) facts.utf8_pages.push_back(page);
+      }
+      if (reading_before == "any-layout" && record->reading == "default") {
+        facts.replaced_reading = reading_before;
+      }
+    }
+  }
   return facts;
 }
 
 void WriteRunSummary(std::ostream& errors, int exit_status,
                      std::chrono::steady_clock::time_point started, bool at_terminal,
+                     const std::string& reading_before,
                      const std::vector<report::CountOverflow>& overflows) {
   // A file system of its own: the run's may be wrapped for its writes,
   // and the facts are only read.
   std::unique_ptr<text::FileSystem> fs = text::NewPosixFileSystem();
-  report::RunFacts facts = GatherRunFacts(*fs, NamesInWorkingDirectory(), exit_status);
+  report::RunFacts facts =
+      GatherRunFacts(*fs, NamesInWorkingDirectory(), exit_status, reading_before);
   if (at_terminal) {
     facts.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
   if (facts.completed) facts.count_overflows = overflows;
   errors << report::RunSummary(facts);
+  if (facts.completed) errors << LocatedPlacesSummary(*fs);
 }
 
 }  // namespace patdb::run

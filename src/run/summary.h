@@ -24,8 +24,14 @@ std::vector<std::string> NamesInWorkingDirectory();
 // The facts of the run that has just ended in the working directory with
 // this exit status; `names` are the entries of that directory.  Reads ti
 // (when the run completed) and changes no file.
+// reading_before is the reading the folder's tables came from before the
+// run (FolderReading), to tell what the run replaced.
 report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::string>& names,
-                                int exit_status);
+                                int exit_status, const std::string& reading_before = "");
+
+// The reading the run's note in the working directory names ("default",
+// "any-layout"), or empty without a note.
+std::string FolderReading(text::FileSystem& fs);
 
 // Writes the summary of the run that has just ended in the working
 // directory, with its exit status, to `errors`; at a terminal also how
@@ -33,6 +39,7 @@ report::RunFacts GatherRunFacts(text::FileSystem& fs, const std::vector<std::str
 // `overflows`: the counts of words that passed their fields' widths.
 void WriteRunSummary(std::ostream& errors, int exit_status,
                      std::chrono::steady_clock::time_point started, bool at_terminal,
+                     const std::string& reading_before = "",
                      const std::vector<report::CountOverflow>& overflows = {});
 
 }  // namespace patdb::run

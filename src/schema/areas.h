@@ -17,6 +17,17 @@ struct Area {
   static constexpr int kUsclass = 7;
 };
 
+// With --any-layout, the tables of what else a page holds, beside those
+// seven through the page loop.
+struct MoreArea {
+  static constexpr int kCpcclass = 8;
+  static constexpr int kIntclass = 9;
+  static constexpr int kApplicant = 10;
+  static constexpr int kDetails = 11;
+  static constexpr int kRelated = 12;
+  static constexpr int kPriority = 13;
+};
+
 // The patent number list: ti alone, in file order.
 struct PatentListArea {
   static constexpr int kTi = 1;

@@ -76,6 +76,48 @@ const Rows& WordsRows() {
   return rows;
 }
 
+const Rows& CpcclassRows() {
+  static const Rows rows = {C("nr", 10), N("classnr", 3), C("cpc", 20), C("version", 8)};
+  return rows;
+}
+
+const Rows& IntclassRows() {
+  static const Rows rows = {C("nr", 10), N("classnr", 3), C("ipc", 20), C("version", 8)};
+  return rows;
+}
+
+const Rows& ApplicantRows() {
+  static const Rows rows = {C("nr", 10),   N("appnr", 3),   C("name", 160), C("city", 60),
+                            C("state", 2), C("country", 2), C("type", 30)};
+  return rows;
+}
+
+// Dates as the page writes them, "September 30, 2000" at the longest.
+const Rows& DetailsRows() {
+  static const Rows rows = {C("nr", 10),    C("familyid", 12), C("kind", 2),    N("claims", 4),
+                            C("pctnr", 20), C("pctfiled", 18), C("pct371", 18), C("priorpub", 40),
+                            M("govint"),    M("parent")};
+  return rows;
+}
+
+const Rows& RelatedRows() {
+  static const Rows rows = {C("nr", 10),    N("relnr", 3),   C("applnr", 10),  C("filed", 18),
+                            C("patnr", 25), C("issued", 18), C("relation", 30)};
+  return rows;
+}
+
+const Rows& PriorityRows() {
+  static const Rows rows = {C("nr", 10), N("prinr", 3), C("date", 18), C("country", 2),
+                            C("applnr", 20)};
+  return rows;
+}
+
+const std::vector<std::string>& MoreTableNames() {
+  static const std::vector<std::string> names = {"cpcclass", "intclass", "applicant",
+                                                 "details",  "related",  "priority"};
+  return names;
+}
+
 void AppendDescriptorRows(table::WorkAreas& areas, const Rows& rows) {
   for (const DescriptorRow& row : rows) {
     areas.DBAPPEND();
@@ -91,7 +133,7 @@ void EmptyDescriptorTable(table::WorkAreas& areas) {
   areas.DBPACK();
 }
 
-void SetUpTables(table::WorkAreas& areas, text::TextFiles& files) {
+void SetUpTables(table::WorkAreas& areas, text::TextFiles& files, bool more) {
   // Area 1: the descriptor table, then data from it.
   areas.DBSELECTAREA(Area::kData);
   files.FERASE("temp.dbf");
@@ -114,7 +156,13 @@ void SetUpTables(table::WorkAreas& areas, text::TextFiles& files) {
                        {Area::kInv, "inv", InvRows()},
                        {Area::kAss, "ass", AssRows()},
                        {Area::kUsclass, "usclass", UsclassRows()}};
-  for (const Plan& step : plan) {
+  const Plan more_plan[] = {{MoreArea::kCpcclass, "cpcclass", CpcclassRows()},
+                            {MoreArea::kIntclass, "intclass", IntclassRows()},
+                            {MoreArea::kApplicant, "applicant", ApplicantRows()},
+                            {MoreArea::kDetails, "details", DetailsRows()},
+                            {MoreArea::kRelated, "related", RelatedRows()},
+                            {MoreArea::kPriority, "priority", PriorityRows()}};
+  auto set_up = [&](const Plan& step) {
     areas.DBSELECTAREA(step.area);
     areas.DBUSEAREA("temp");
     EmptyDescriptorTable(areas);
@@ -122,6 +170,10 @@ void SetUpTables(table::WorkAreas& areas, text::TextFiles& files) {
     files.FERASE(std::string(step.name) + ".dbf");
     areas.DBCREATE(step.name, "temp");
     areas.DBUSEAREA(step.name);
+  };
+  for (const Plan& step : plan) set_up(step);
+  if (more) {
+    for (const Plan& step : more_plan) set_up(step);
   }
 }
 

@@ -33,6 +33,16 @@ const std::vector<DescriptorRow>& InvRows();
 const std::vector<DescriptorRow>& AssRows();
 const std::vector<DescriptorRow>& UsclassRows();
 const std::vector<DescriptorRow>& WordsRows();
+// The tables only --any-layout writes: what else a page holds.
+const std::vector<DescriptorRow>& CpcclassRows();
+const std::vector<DescriptorRow>& IntclassRows();
+const std::vector<DescriptorRow>& ApplicantRows();
+const std::vector<DescriptorRow>& DetailsRows();
+const std::vector<DescriptorRow>& RelatedRows();
+const std::vector<DescriptorRow>& PriorityRows();
+
+// The names of those tables, in the order of their areas (MoreArea).
+const std::vector<std::string>& MoreTableNames();
 
 // Appends the rows to the descriptor table open in the current area.
 void AppendDescriptorRows(table::WorkAreas& areas, const std::vector<DescriptorRow>& rows);
@@ -42,8 +52,10 @@ void AppendDescriptorRows(table::WorkAreas& areas, const std::vector<DescriptorR
 void EmptyDescriptorTable(table::WorkAreas& areas);
 
 // Table set-up: erases and creates "temp" and from it data, ti, patref, litref,
-// inv, ass and usclass, left open in areas 1 to 7 (data kept in memory).
-void SetUpTables(table::WorkAreas& areas, text::TextFiles& files);
+// inv, ass and usclass, left open in areas 1 to 7 (data kept in memory);
+// with `more` (--any-layout) also cpcclass, intclass, applicant, details,
+// related and priority in areas 8 to 13.
+void SetUpTables(table::WorkAreas& areas, text::TextFiles& files, bool more = false);
 
 // Erases and creates "temp" in the current area, fills it with the rows,
 // erases and creates the table name from it and opens it again there.

@@ -23,6 +23,27 @@ bool ReadNumber(std::string_view text, std::int64_t* out) {
   return error == std::errc() && end == text.data() + text.size() && *out >= 0;
 }
 
+// Takes one line after the first into *record; false when the line is
+// one of the note's own but its value is not sound.
+bool TakeLine(const std::vector<std::string_view>& words, RunRecord* record) {
+  if (words.size() == 3 && words[0] == "charset") {
+    std::int64_t page = 0;
+    if (!ReadNumber(words[1], &page)) return false;
+    if (words[2] == "utf-8") record->charsets[page] = Charset::kUtf8;
+    return words[2] == "utf-8" || words[2] == "latin-1";
+  }
+  if (words.size() != 2) return true;  // a line a later version added
+  if (words[0] == "reading") {
+    record->reading = words[1];
+    return words[1] == "default" || words[1] == "any-layout";
+  }
+  if (words[0] == "version") record->version = words[1];
+  if (words[0] == "time") record->time = words[1];
+  if (words[0] == "pages") return ReadNumber(words[1], &record->pages);
+  // Any other line is one a later version added: passed over.
+  return true;
+}
+
 }  // namespace
 
 Charset RunRecord::CharsetOf(std::int64_t page) const {
@@ -53,27 +74,9 @@ std::optional<RunRecord> ParseRunRecord(std::string_view bytes) {
     if (first) {
       if (words.size() != 2 || words[0] != "patdb-run" || words[1] != "1") return std::nullopt;
       first = false;
-      continue;
+    } else if (!TakeLine(words, &record)) {
+      return std::nullopt;
     }
-    if (words.size() == 2 && words[0] == "reading") {
-      if (words[1] != "default" && words[1] != "any-layout") return std::nullopt;
-      record.reading = words[1];
-    } else if (words.size() == 2 && words[0] == "version") {
-      record.version = words[1];
-    } else if (words.size() == 2 && words[0] == "time") {
-      record.time = words[1];
-    } else if (words.size() == 2 && words[0] == "pages") {
-      if (!ReadNumber(words[1], &record.pages)) return std::nullopt;
-    } else if (words.size() == 3 && words[0] == "charset") {
-      std::int64_t page = 0;
-      if (!ReadNumber(words[1], &page)) return std::nullopt;
-      if (words[2] == "utf-8") {
-        record.charsets[page] = Charset::kUtf8;
-      } else if (words[2] != "latin-1") {
-        return std::nullopt;
-      }
-    }
-    // Any other line is one a later version added: passed over.
   }
   if (first) return std::nullopt;
   return record;

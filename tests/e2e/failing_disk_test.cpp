@@ -57,7 +57,7 @@ const std::vector<std::string> kOutputNames = {
     "r1.txt",    "r2.txt",      "r3.txt",     "r4.txt",      "temp.dbf",   "data.dbf",
     "ti.dbf",    "ti.dbt",      "patref.dbf", "litref.dbf",  "litref.dbt", "inv.dbf",
     "ass.dbf",   "usclass.dbf", "nr.ntx",     "list0.txt",   "list.txt",   "words.dbf",
-    "temp2.dbf", "city2.ntx",   "temp.txt",   "cit_inv.txt", "word.ntx"};
+    "temp2.dbf", "city2.ntx",   "temp.txt",   "cit_inv.txt", "word.ntx",   "patdb-run.txt"};
 
 void CopyExamplePages(const fs::path& folder) {
   fs::create_directories(folder);
@@ -191,7 +191,9 @@ std::map<std::string, std::string> Rendered(const fs::path& folder) {
   for (const auto& [name, bytes] : Files(folder)) {
     const std::string ext = fs::path(name).extension();
     if (ext == ".htm") continue;
-    rendered[name] = ext == ".dbf" || ext == ".ntx" ? Dump(folder / name) : bytes;
+    rendered[name] = ext == ".dbf" || ext == ".ntx" ? Dump(folder / name)
+                     : name == "patdb-run.txt"      ? testing::WithoutRunTime(bytes)
+                                                    : bytes;
   }
   return rendered;
 }

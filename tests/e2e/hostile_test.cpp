@@ -164,6 +164,8 @@ std::map<std::string, std::string> Outputs(const fs::path& folder) {
       outputs[name] = DumpTable(entry.path());
     } else if (ext == ".ntx") {
       outputs[name] = DumpIndex(entry.path());
+    } else if (name == "patdb-run.txt") {
+      outputs[name] = testing::WithoutRunTime(ReadFile(entry.path().string()));
     } else {
       outputs[name] = DumpText(entry.path());
     }
@@ -557,12 +559,14 @@ TEST_F(HostilePage, HugePageWithAnEndlessAbstract) {
 
 // --- Repeatability ---------------------------------------------------------
 
-// Every file of a folder, a table without its date bytes.
+// Every file of a folder, a table without its date bytes, the run's note
+// without its time.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     std::string bytes = ReadFile(entry.path());
     if (entry.path().extension() == ".dbf" && bytes.size() >= 4) bytes.replace(1, 3, "\0\0\0"s);
+    if (entry.path().filename() == "patdb-run.txt") bytes = testing::WithoutRunTime(bytes);
     files[entry.path().filename()] = bytes;
   }
   return files;

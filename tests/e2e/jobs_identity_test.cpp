@@ -20,6 +20,7 @@
 #include "run/run_state.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch.h"
+#include "support/table_dump.h"
 
 namespace patdb::run {
 namespace {
@@ -37,6 +38,7 @@ std::map<std::string, std::string> Files(const fs::path& folder) {
     if (!entry.is_regular_file()) continue;
     std::string bytes = ReadFile(entry.path());
     if (entry.path().extension() == ".dbf" && bytes.size() > 3) bytes.replace(1, 3, "---");
+    if (entry.path().filename() == "patdb-run.txt") bytes = patdb::testing::WithoutRunTime(bytes);
     files[entry.path().filename()] = bytes;
   }
   return files;

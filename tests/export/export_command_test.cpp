@@ -38,9 +38,10 @@ Outcome Export(const std::vector<std::string>& args) {
 
 TEST(ExportCommand, AWrongCommandLineIsStatusTwoWithTheUsage) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{}, "export needs a format, sqlite or csv"},
-      {{"xml", "out.xml"}, "unknown export format 'xml' (sqlite or csv)"},
+      {{}, "export needs a format, sqlite, csv, geojson or gpkg"},
+      {{"xml", "out.xml"}, "unknown export format 'xml' (sqlite, csv, geojson or gpkg)"},
       {{"sqlite"}, "export sqlite needs a FILE"},
+      {{"gpkg"}, "export gpkg needs a FILE"},
       {{"csv"}, "export csv needs an OUTDIR"},
       {{"sqlite", "a.sqlite", "b.sqlite"}, "unexpected argument 'b.sqlite'"},
       {{"sqlite", "a.sqlite", "--fast"}, "unknown option '--fast'"},
@@ -68,7 +69,7 @@ TEST(ExportCommand, WritesAndSaysWhat) {
   EXPECT_EQ(sqlite.status, 0) << sqlite.errors;
   EXPECT_EQ(sqlite.errors,
             "patdb export: wrote out.sqlite (ti 2, inv 2, ass 1, usclass 1, patref 1, litref 1, "
-            "words 1 records)\n");
+            "words 1, run 1 records)\n");
   EXPECT_TRUE(std::filesystem::is_regular_file("out.sqlite"));
   // A missing OUTDIR is made, but not its parents.
   Outcome csv = Export({"csv", "missing/csv", "--directory=."});
@@ -89,9 +90,14 @@ TEST(ExportCommand, RefusesOrFailsWithoutLeavingAFile) {
   Outcome outcome = Export({"sqlite", "ti.dbf"});
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.errors,
-            "patdb export: ti.dbf is one of the tables to export; name a new file for the "
+            "patdb export: ti.dbf is one of the files the export reads; name a new file for the "
             "database\n");
   EXPECT_EQ(ReadFile("ti.dbf"), ti);
+  // The user's list of the pages is read too.
+  WriteFile("pages.csv", "NR,FILE\r\n");
+  EXPECT_EQ(Export({"sqlite", "pages.csv"}).status, 1);
+  EXPECT_EQ(ReadFile("pages.csv"), "NR,FILE\r\n");
+  std::filesystem::remove("pages.csv");
   EXPECT_EQ(Export({"sqlite", "."}).status, 1);
   // A run that holds the folder.
   int folder = ::open(".", O_RDONLY | O_DIRECTORY);

@@ -126,7 +126,7 @@ TEST(RunTest, EmptyFolderIsAnOrdinaryRun) {
             (std::set<std::string>{"ti.dbf", "ti.dbt", "litref.dbf", "litref.dbt", "patref.dbf",
                                    "inv.dbf", "ass.dbf", "usclass.dbf", "words.dbf", "temp2.dbf",
                                    "temp.dbf", "nr.ntx", "city2.ntx", "word.ntx", "list0.txt",
-                                   "list.txt", "temp.txt", "cit_inv.txt"}));
+                                   "list.txt", "temp.txt", "cit_inv.txt", "patdb-run.txt"}));
   std::map<std::string, uint32_t> empty;
   for (const std::string& name : kTables) empty[name] = 0;
   EXPECT_EQ(RecordCounts(kTables), empty);

@@ -30,6 +30,7 @@
 #include "run/stop_signals.h"
 #include "support/forwarding.h"
 #include "support/scratch.h"
+#include "support/table_dump.h"
 #include "text/file_system.h"
 #include "text/staged_folder.h"
 
@@ -66,7 +67,9 @@ std::map<std::string, std::string> Files(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (fs::is_regular_file(fs::symlink_status(entry.path()))) {
-      files[entry.path().filename()] = ReadFile(entry.path());
+      std::string bytes = ReadFile(entry.path());
+      if (entry.path().filename() == "patdb-run.txt") bytes = patdb::testing::WithoutRunTime(bytes);
+      files[entry.path().filename()] = bytes;
     }
   }
   return files;

@@ -91,6 +91,18 @@ TEST(RunSummaryOfFolders, EachCaseGivesItsLines) {
        {{"r1.htm", Page("7300001")}, {"r2.htm", Page("7300002")}},
        nullptr,
        "patdb: read 2 pages: r1.htm, r2.htm\npatdb: wrote r1.txt, r2.txt, " + kWrote},
+      {"pages in UTF-8",
+       {{"r1.htm", Page("7300001") + "Parr\xC3\xBC"
+                                     "ck\n"},
+        {"r2.htm", Page("7300002") + "Parr\xFC"
+                                     "ck\n"},
+        {"r3.htm", "<meta charset=\"utf-8\">" + Page("7300003")}},
+       nullptr,
+       "patdb: read 3 pages: r1.htm ... r3.htm\n"
+       "patdb: 2 pages are written in UTF-8 (the tables keep the bytes as they stand; the "
+       "export converts them): r1.htm, r3.htm\n"
+       "patdb: wrote r1.txt ... r3.txt, " +
+           kWrote},
       {"empty folder",
        {},
        nullptr,
@@ -233,7 +245,7 @@ TEST(RunSummaryOfProgram, OnStandardErrorOnlyAndDroppedByQuiet) {
             "patdb: read 1 page: r1.htm\n"
             "patdb: r2.htm is missing: page r3.htm was not read (number the pages without a gap)\n"
             "patdb: wrote r1.txt, " +
-                kWrote);
+                kWrote + "patdb: located 1 inventor entry: 1 at a city\n");
   EXPECT_EQ(plain.out, "7300001\nx\nDelft, NL\n\n");
   for (const ProgramRun* run : {&quiet, &short_quiet}) {
     EXPECT_EQ(run->status, 0);
@@ -241,6 +253,24 @@ TEST(RunSummaryOfProgram, OnStandardErrorOnlyAndDroppedByQuiet) {
     EXPECT_EQ(run->out, plain.out);
     EXPECT_EQ(run->dump, plain.dump);
   }
+}
+
+// A default run over a folder that an --any-layout run left says that
+// its tables replace that reading; a run of the same reading says nothing.
+TEST(RunSummaryOfProgram, SaysWhenADefaultRunReplacesAnyLayoutTables) {
+  test_support::ScratchDir dir;
+  fs::create_directory("pages");
+  WriteFile("pages/r1.htm", Page("7300001"));
+  auto run = [](const std::string& arguments) {
+    const std::string command = std::string("'") + PATDB_BINARY + "' " + arguments +
+                                " -C pages </dev/null >/dev/null 2>stderr.txt";
+    EXPECT_EQ(std::system(command.c_str()), 0) << arguments;
+    return ReadFile("stderr.txt");
+  };
+  const std::string replaces = "replace those of the earlier run with --any-layout";
+  EXPECT_EQ(run("--any-layout").find(replaces), std::string::npos);
+  EXPECT_NE(run("").find(replaces), std::string::npos);
+  EXPECT_EQ(run("").find(replaces), std::string::npos);
 }
 
 }  // namespace

@@ -90,6 +90,48 @@ std::optional<std::string> Value(const parse::PageRecords& r, const std::string&
   return std::nullopt;
 }
 
+std::string Class(const parse::ClassEntry& c) { return c.code + "|" + c.version; }
+
+std::string Applicant(const parse::ApplicantRecord& a) {
+  return a.name + "|" + a.city + "|" + a.state + "|" + a.country + "|" + a.type;
+}
+
+std::string Related(const parse::RelatedRecord& r) {
+  return r.applnr + "|" + r.filed + "|" + r.patnr + "|" + r.issued + "|" + r.relation;
+}
+
+std::string Priority(const parse::PriorityRecord& p) {
+  return p.date + "|" + p.country + "|" + p.applnr;
+}
+
+// The fields and rows of the tables only --any-layout writes.
+std::optional<std::string> MoreValue(const parse::PageRecords& r, const std::string& field) {
+  if (!r.more) return std::nullopt;
+  const parse::MoreRecords& m = *r.more;
+  const parse::DetailsRecord& d = m.details;
+  const std::map<std::string, const std::string*> details = {
+      {"FAMILYID", &d.familyid}, {"KIND", &d.kind},     {"PCTNR", &d.pctnr},
+      {"PCTFILED", &d.pctfiled}, {"PCT371", &d.pct371}, {"PRIORPUB", &d.priorpub},
+      {"GOVINT", &d.govint},     {"PARENT", &d.parent}};
+  if (auto found = details.find(field); found != details.end()) return *found->second;
+  if (field == "CLAIMS") return d.claims ? Number(*d.claims) : "";
+  if (field == "cpcclass") return std::to_string(m.cpc_classes.size());
+  if (field == "intclass") return std::to_string(m.int_classes.size());
+  if (field == "applicant") return std::to_string(m.applicants.size());
+  if (field == "related") return std::to_string(m.related.size());
+  if (field == "priority") return std::to_string(m.priorities.size());
+  const size_t dot = field.rfind('.');
+  if (dot == std::string::npos) return std::nullopt;
+  const std::string head = field.substr(0, dot);
+  const std::string tail = field.substr(dot + 1);
+  if (head == "cpcclass") return Nth(m.cpc_classes, tail, Class);
+  if (head == "intclass") return Nth(m.int_classes, tail, Class);
+  if (head == "applicant") return Nth(m.applicants, tail, Applicant);
+  if (head == "related") return Nth(m.related, tail, Related);
+  if (head == "priority") return Nth(m.priorities, tail, Priority);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<Expectation> ReadExpectations(const std::string& path) {
@@ -116,6 +158,7 @@ std::optional<std::string> Mismatch(const parse::PageRecords& records,
   char mode = field.empty() ? ' ' : field.back();
   if (mode == '^' || mode == '$') field.pop_back();
   std::optional<std::string> actual = Value(records, field);
+  if (!actual) actual = MoreValue(records, field);
   if (!actual) return "no such field: " + expected.field;
   const std::string& want = expected.value;
   bool ok = mode == '^' ? actual->compare(0, want.size(), want) == 0

@@ -10,6 +10,18 @@
 //   patref.us.N, patref.foreign.N    row N: number|date|name
 //   litref.N, litref.last            the reference text
 //
+// and, for the tables only --any-layout writes:
+//
+//   FAMILYID, KIND, CLAIMS, PCTNR,   the page's details
+//   PCTFILED, PCT371, PRIORPUB,
+//   GOVINT, PARENT
+//   cpcclass, intclass, applicant,   the number of rows
+//   related, priority
+//   cpcclass.N, intclass.N           row N: class|version
+//   applicant.N                      row N: name|city|state|country|type
+//   related.N                        row N: applnr|filed|patnr|issued|relation
+//   priority.N                       row N: date|country|applnr
+//
 // A field name ending in "^" expects the value to begin the field's text,
 // one ending in "$" to end it.  Texts are compared as a table holds them:
 // cut to the field's width, trailing blanks removed (ABS also without

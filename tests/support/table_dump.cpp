@@ -540,6 +540,33 @@ std::string DumpText(const std::string& path) {
   return "# length " + std::to_string(b.size()) + "\n" + Quoted(b) + "\n";
 }
 
+std::string WithoutRunTime(std::string bytes) {
+  const std::string key = "\ntime\t";
+  const size_t at = bytes.find(key);
+  if (at == std::string::npos) return bytes;
+  const size_t begin = at + key.size();
+  const size_t end = bytes.find('\n', begin);
+  const std::string time = bytes.substr(begin, end == std::string::npos ? end : end - begin);
+  const std::string form = "dddd-dd-ddTdd:dd:ddZ";
+  bool matches = time.size() == form.size();
+  for (size_t i = 0; matches && i < form.size(); ++i) {
+    matches = form[i] == 'd' ? time[i] >= '0' && time[i] <= '9' : time[i] == form[i];
+  }
+  if (matches) bytes.replace(begin, time.size(), "<UTC time>");
+  return bytes;
+}
+
+namespace {
+
+// The note's real length, its bytes without the time.
+std::string DumpRunRecord(const std::string& path) {
+  std::string bytes;
+  if (!ReadFile(path, bytes)) return "# problem: cannot read " + path + "\n";
+  return "# length " + std::to_string(bytes.size()) + "\n" + Quoted(WithoutRunTime(bytes)) + "\n";
+}
+
+}  // namespace
+
 std::string DumpFolder(const std::string& dir) {
   std::vector<std::string> names;
   std::set<std::string> tables;
@@ -561,6 +588,8 @@ std::string DumpFolder(const std::string& dir) {
       out += DumpTable(p.string());
     } else if (ext == ".ntx") {
       out += DumpIndex(p.string());
+    } else if (name == "patdb-run.txt") {
+      out += DumpRunRecord(p.string());
     } else {
       out += DumpText(p.string());
     }

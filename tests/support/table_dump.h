@@ -41,8 +41,14 @@ std::string DumpIndex(const std::string& ntx_path);
 // Any file as one escaped string with its length.
 std::string DumpText(const std::string& path);
 
+// The bytes of a run's note (patdb-run.txt) with the time of its run
+// shown as "<UTC time>" when it has the form the note writes
+// ("2027-01-02T13:45:00Z"), so that the notes of two runs compare equal.
+std::string WithoutRunTime(std::string bytes);
+
 // Every file of a folder in byte order of the names, each introduced by
-// "=== name": .dbf as tables, .ntx as indexes, everything else as text.
+// "=== name": .dbf as tables, .ntx as indexes, everything else as text
+// (the run's note without its time).
 // The .htm pages (inputs) are left out, and so is a .dbt whose .dbf is
 // present, since the table dump already shows and checks its memos.
 std::string DumpFolder(const std::string& dir);
