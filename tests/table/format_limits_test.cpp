@@ -10,6 +10,7 @@
 #include "support/scratch.h"
 #include "table/key_index.h"
 #include "table/ntx_format.h"
+#include "table/open_indexes.h"
 #include "table/table_file.h"
 
 namespace patdb::table {
@@ -48,6 +49,27 @@ TEST(IndexLimit, PagesCountedAsWrittenAndRefusedPastTheLimit) {
   }
   // At the format's own limit a year's index is far inside it.
   EXPECT_LT(KeyIndex::KeyPages(4'000'000, 74) * ntx::kPageSize, ntx::kMaxPageOffset);
+}
+
+// Where the run closes an index the format cannot hold, the operator is
+// told which file and why, and only Quit is offered: the run stops before
+// the folder takes a damaged file.
+TEST(IndexLimit, TheOperatorIsToldAndOnlyQuitIsOffered) {
+  ScratchDir dir;
+  auto fs = text::NewPosixFileSystem();
+  std::unique_ptr<TableFile> table;
+  std::string failed;
+  ASSERT_TRUE(TableFile::Create(*fs, "t", {{"NR", 'C', 10, 0, 0}}, &table, &failed).ok());
+  table->AppendRow(" n1        ");
+  test_support::RecordingOperator op;
+  OpenIndexes indexes(*fs, op);
+  ASSERT_TRUE(indexes.Create(*table, "nr", "nr", false));
+  indexes.LimitPageOffsets(ntx::kPageSize - 1);  // not even the first key page
+  EXPECT_THROW(indexes.Close(), text::QuitRun);
+  ASSERT_EQ(op.errors.size(), 1u);
+  EXPECT_EQ(op.errors[0].description, "Too large for its format");
+  EXPECT_EQ(op.errors[0].operand.rfind("nr.ntx (", 0), 0u) << op.errors[0].operand;
+  EXPECT_FALSE(op.errors[0].can_retry || op.errors[0].can_default);
 }
 
 TEST(MemoLimit, AMemoPastTheLastBlockIsRefusedAndNothingMoves) {
