@@ -26,6 +26,9 @@
 #   RESULTS     the results file (default bench/RESULTS.md)
 #   TIMEOUT     longest allowed patdb run in seconds (default 3600)
 #   KEEP=1      keep the corpora and all outputs
+#   BASELINE    another patdb binary (e.g. of the commit before a change),
+#               timed side by side with -j 1 and the default, with a table
+#               of its own
 #
 # Disk: a corpus of N pages needs about N x 80 KB for the pages, as much
 # again for the r<k>.txt copies, as much again for the floor's all.txt, and
@@ -45,6 +48,7 @@ build_dir=${BUILD_DIR:-build-release}
 results=${RESULTS:-bench/RESULTS.md}
 timeout_s=${TIMEOUT:-3600}
 keep=${KEEP:-0}
+baseline=${BASELINE:-}
 
 say() { printf '[run_bench] %s\n' "$*" >&2; }
 die() { say "error: $*"; exit 1; }
@@ -76,6 +80,7 @@ cmake --build "$build_dir" --target patdb gen_corpus -j"$(nproc)" >/dev/null
 patdb=$repo/$build_dir/patdb
 gen=$repo/$build_dir/bench/gen_corpus
 [[ -x $patdb && -x $gen ]] || die "build did not produce $patdb and $gen"
+[[ -z $baseline || -x $baseline ]] || die "BASELINE $baseline is no program"
 
 # --- Disk ------------------------------------------------------------------
 
@@ -135,8 +140,9 @@ clear_outputs() {
   rm -rf "$1/.patdb-staging"
 }
 time_patdb() {  # time_patdb KEY SIZE RUN ARGS...: one timed run into the tables above
-  local key=$1 n=$2 r=$3
+  local key=$1 n=$2 r=$3 program=$patdb
   shift 3
+  if [[ $key == base-* ]]; then program=$baseline; fi
   local rc=0 start took
   # Each run starts, as the floor does, from the pages alone: the floor's
   # all.txt is removed after each of its runs, and so are patdb's outputs
@@ -145,7 +151,7 @@ time_patdb() {  # time_patdb KEY SIZE RUN ARGS...: one timed run into the tables
   [[ $key == again ]] || clear_outputs "$dir"
   say "size $n, run $r: patdb $* ($key)"
   start=$(now_ns)
-  timeout "$timeout_s" /usr/bin/time -v -o "$bench_dir/patdb-$key-$n-$r.time" "$patdb" "$@" -C "$dir" \
+  timeout "$timeout_s" /usr/bin/time -v -o "$bench_dir/patdb-$key-$n-$r.time" "$program" "$@" -C "$dir" \
     >"$bench_dir/patdb-$key-$n.out" 2>"$bench_dir/patdb-$key-$n.err" || rc=$?
   took=$(seconds_since "$start")
   say "size $n, run $r: patdb $* ($key) took $took s"
@@ -195,6 +201,10 @@ for ((r = 1; r <= runs; r++)); do
     time_patdb all "$n" "$r"
     time_patdb again "$n" "$r"
     ti_count[$n]=$(dbf_records "$dir/ti.dbf")
+    if [[ -n $baseline ]]; then
+      time_patdb base-one "$n" "$r" -j 1
+      time_patdb base-all "$n" "$r"
+    fi
     # One size's outputs go before the next size runs (untimed), so that
     # the disk holds no more than one run's files at a time.
     if [[ $keep != 1 || $r -lt $runs ]]; then clear_outputs "$dir"; fi
@@ -236,7 +246,7 @@ compiler=$(c++ --version 2>/dev/null | head -1)
   echo "Written by \`bench/run_bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'); reproduce with:"
   echo
   # The folder matters (a disk or memory), so it is named when it was set.
-  echo "    ${BENCH_DIR:+BENCH_DIR=$BENCH_DIR }SIZES=\"$sizes\" SEED=$seed RUNS=$runs bench/run_bench.sh"
+  echo "    ${BENCH_DIR:+BENCH_DIR=$BENCH_DIR }${baseline:+BASELINE=$baseline }SIZES=\"$sizes\" SEED=$seed RUNS=$runs bench/run_bench.sh"
   echo
   echo "Machine: $cores cores usable by the run ($cpu), $mem memory; $compiler; commit $commit."
   echo "Load before the runs (uptime): $load_before; after: $(uptime | sed 's/.*load average: //')."
@@ -275,6 +285,20 @@ compiler=$(c++ --version 2>/dev/null | head -1)
   goal "the same over the previous run's files (\"again\"), 10,000 pages, in cat floors" "$(ratio "${patdb_s[again,10000]:-}" "${cat_s[10000]:-}")" 2
   goal "peak RSS at 20,000 pages, either run, MB" \
     "$(awk -v a="${patdb_rss[one,20000]:-}" -v b="${patdb_rss[all,20000]:-}" 'BEGIN { k = a + 0 > b + 0 ? a : b; if (k != "") printf "%.1f", k / 1024 }')" 150
+  if [[ -n $baseline ]]; then
+    echo
+    echo "Beside it, the baseline \`$baseline\`, timed in the same rounds (wall s, the fastest; ratios in cat floors):"
+    echo
+    echo "| pages | baseline -j 1 | ratio | this -j 1 | baseline default | ratio | this default | baseline peak RSS MB (-j 1/default) |"
+    echo "|---:|---:|---:|---:|---:|---:|---:|---:|"
+    for n in $sizes; do
+      bone=${patdb_s[base-one,$n]:-}
+      ball=${patdb_s[base-all,$n]:-}
+      echo "| $n | $(fmt "$bone" %.2f) | $(fmt "$(ratio "$bone" "${cat_s[$n]:-}")" %.1f) | $(fmt "${patdb_s[one,$n]:-}" %.2f) |" \
+        "$(fmt "$ball" %.2f) | $(fmt "$(ratio "$ball" "${cat_s[$n]:-}")" %.1f) | $(fmt "${patdb_s[all,$n]:-}" %.2f) |" \
+        "$(awk -v a="${patdb_rss[base-one,$n]:-}" -v b="${patdb_rss[base-all,$n]:-}" 'BEGIN { printf "%.1f/%.1f", a / 1024, b / 1024 }') |"
+    done
+  fi
   echo
   echo "Every run, wall s, in the order they ran (the table above keeps the fastest):"
   echo

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "text/strings.h"
 
 namespace patdb::intake {
 
 namespace {
+
+// Buffers up to this size are kept from page to page; those of a bigger
+// page go when it is done with them.
+constexpr size_t kKept = size_t{4} << 20;
 
 // Runs of CRs and blanks go out in pieces of this size at most.
 constexpr size_t kRepeatChunk = 4096;
@@ -134,67 +139,6 @@ void LineEndConverter::Finish(std::string& out) {
   Finish([&out](std::string_view bytes) { out.append(bytes); });
 }
 
-namespace {
-
-// Pages are read, and converted bytes written, in blocks of this size: one
-// read and one write for most pages.  The result does not depend on it.
-constexpr int64_t kBlock = 256 * 1024;
-
-// Copies pages; its buffers serve every page of the run.
-class PageCopier {
- public:
-  explicit PageCopier(text::TextFiles& files) : files_(files), buffer_(text::SPACE(kBlock)) {
-    converted_.reserve(2 * kBlock);
-  }
-
-  void Copy(int infile, int outfile) {
-    outfile_ = outfile;
-    writing_ = true;
-    converted_.clear();
-    const LineEndConverter::Sink sink = [this](std::string_view bytes) { Take(bytes); };
-    for (;;) {
-      // Only the bytes of the last read are converted, so the buffer's old
-      // contents do not matter.
-      int64_t read = files_.FREAD(infile, buffer_, kBlock);
-      if (read > 0) {
-        converter_.Feed(std::string_view(buffer_).substr(0, static_cast<size_t>(read)), sink);
-      }
-      if (read < kBlock || !writing_) break;  // a short read is the end of the page
-    }
-    converter_.Finish(sink);
-    WriteOut();
-  }
-
- private:
-  void Take(std::string_view bytes) {
-    if (converted_.empty() && bytes.size() >= static_cast<size_t>(kBlock)) {
-      // A whole converted block goes out without another copy.
-      Write(bytes);
-      return;
-    }
-    converted_.append(bytes);
-    if (text::LEN(converted_) >= kBlock) WriteOut();
-  }
-  void WriteOut() {
-    Write(converted_);
-    converted_.clear();
-  }
-  void Write(std::string_view bytes) {
-    // After a short write (a full disk) nothing more is written, so the
-    // text file holds a clean beginning of the page and no gap.
-    if (writing_ && !bytes.empty()) writing_ = files_.FWRITE(outfile_, bytes) == text::LEN(bytes);
-  }
-
-  text::TextFiles& files_;
-  std::string buffer_;
-  std::string converted_;
-  LineEndConverter converter_;
-  int outfile_ = -1;
-  bool writing_ = true;
-};
-
-}  // namespace
-
 std::string PageName(int64_t page) {
   return "r" + text::LTRIM(text::TRIM(text::STR(page))) + ".htm";
 }
@@ -202,91 +146,57 @@ std::string CopyName(int64_t page) {
   return "r" + text::LTRIM(text::TRIM(text::STR(page))) + ".txt";
 }
 
-int64_t NormalisePages(text::TextFiles& files, const std::function<void(int64_t)>& page_done) {
-  PageCopier copier(files);
-  int64_t page = 1;
-  for (;; ++page) {
-    const std::string page_name = PageName(page);
-    const std::string text_name = CopyName(page);
-    if (!files.FILE(page_name)) break;  // a missing page (or a directory) ends the phase
-    // A page that cannot be opened has the handle -1, which reads as empty:
-    // its text file is made all the same, empty.
-    int infile = files.FOPEN(page_name);
-    files.FERASE(text_name);
-    int outfile = files.FCREATE(text_name);
-    if (outfile != -1) copier.Copy(infile, outfile);
-    files.FCLOSE(infile);
-    files.FCLOSE(outfile);
-    if (page_done) page_done(page);
-  }
-  return page - 1;
-}
-
-bool PageCopy::Find(text::FileSystem& fs, int64_t page) {
+void PageCopy::Convert(text::FileSystem& fs, int64_t page) {
   page_ = page;
-  return fs.IsFile(PageName(page));
-}
-
-void PageCopy::Convert(text::FileSystem& fs) {
   text_.clear();
   text::Status status;
-  file_ = fs.OpenRead(PageName(page_), &status);
-  if (!file_) return;  // a page that cannot be opened reads as empty
-  // Read up to the first short read, as NormalisePages reads, into one
-  // buffer of the page's size (grown only if the page grows meanwhile);
-  // then converted at once: the result does not depend on how the page
-  // is cut.
-  // A read that fills what was asked for may have more behind it; one
-  // that comes back short is the end.
+  std::unique_ptr<text::File> file = fs.OpenRead(PageName(page_), &status);
+  if (!file) return;  // a page that cannot be opened reads as empty
+  // Read up to the first short read into one buffer of the page's size
+  // (grown only if the page grows meanwhile); then converted at once: the
+  // result does not depend on how the page is cut.  A read that fills
+  // what was asked for may have more behind it; one that comes back short
+  // is the end.
   constexpr size_t kProbe = size_t{64} << 10;
-  raw_.resize(std::max(raw_.size(), static_cast<size_t>(file_->Size()) + kProbe));
+  raw_.resize(std::max(raw_.size(), static_cast<size_t>(file->Size()) + kProbe));
   size_t size = 0;
   for (;;) {
     if (raw_.size() == size) raw_.resize(2 * raw_.size());
     const size_t want = raw_.size() - size;
-    const size_t read = file_->Read(raw_.data() + size, want);
+    const size_t read = file->Read(raw_.data() + size, want);
     size += read;
     if (read < want) break;
   }
+  file->Close();
   LineEndConverter converter;
   text_.reserve(size + size / 16);
   converter.Feed(std::string_view(raw_.data(), size), text_);
   converter.Finish(text_);
+  // A big page's bytes go at once, before its text is parsed.
+  if (raw_.capacity() > kKept) std::string().swap(raw_);
 }
 
-void PageCopy::EraseOldCopy(text::FileSystem& fs) { fs.Remove(CopyName(page_)); }
-
-void PageCopy::WriteAhead(text::FileSystem& fs) {
+text::Status PageCopy::Write(text::FileSystem& fs) const {
+  const std::string name = CopyName(page_);
+  fs.Remove(name);
   text::Status status;
-  std::unique_ptr<text::File> copy = fs.Create(CopyName(page_), &status);
-  written_ahead_ = copy != nullptr;
-  bool whole = copy != nullptr;
-  if (whole && !text_.empty()) whole = copy->Write(text_.data(), text_.size()) == text_.size();
-  if (copy) whole = copy->Close().ok() && whole;
-  written_whole_ = whole;
-  if (file_) file_->Close();
-  file_.reset();
-}
-
-void PageCopy::Write(text::TextFiles& files) {
-  int outfile = files.FCREATE(CopyName(page_));
+  std::unique_ptr<text::File> copy = fs.Create(name, &status);
+  if (!copy) return status;
   // One write: after a short one (a full disk) the copy holds a clean
-  // beginning of the page, as NormalisePages leaves it.
-  if (outfile != -1 && !text_.empty()) files.FWRITE(outfile, text_);
-  if (file_) file_->Close();
-  file_.reset();
-  files.FCLOSE(outfile);
+  // beginning of the page and no gap.
+  if (!text_.empty() && copy->Write(text_.data(), text_.size()) != text_.size()) {
+    status = copy->status();
+    if (status.ok()) status = text::Status::IoError("write error");
+  }
+  text::Status closed = copy->Close();
+  return status.ok() ? closed : status;
 }
 
 void PageCopy::Release() {
-  if (file_) file_->Close();
-  file_.reset();
-  written_ahead_ = written_whole_ = false;
   // Buffers of ordinary pages are kept for the next page; those of a
-  // big one go, so that memory follows the pages in flight.
-  // (The read buffer keeps its length too, so that it is not filled
-  // with zeros again for every page.)
-  constexpr size_t kKept = size_t{4} << 20;
+  // big one go, so that memory follows the pages in flight.  (The read
+  // buffer keeps its length too, so that it is not filled with zeros
+  // again for every page.)
   text_.clear();
   for (std::string* buffer : {&raw_, &text_}) {
     if (buffer->capacity() > kKept) std::string().swap(*buffer);

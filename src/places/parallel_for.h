@@ -12,7 +12,8 @@ namespace patdb::places {
 
 // Calls work(i) for every i in [0, count) on at most `threads` threads
 // (the caller's among them; fewer when the system gives no more), and
-// returns when all are done.
+// returns when all are done.  An exception from work stops the rest and
+// comes out once every thread has stopped.
 void ParallelFor(size_t count, unsigned threads, const std::function<void(size_t)>& work);
 
 // The threads worth using on this machine for such work: its cores, at

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,7 +70,13 @@ int Run(const patdb::run::RunOptions& options) {
   progress.Clear();
   std::cerr.rdbuf(errors);
   if (!options.quiet) {
-    patdb::run::WriteRunSummary(std::cerr, status, started, terminal, reading_before, overflows);
+    // The run is over and its files are in place or not; a summary that
+    // runs out of memory says so instead of ending the program on it.
+    try {
+      patdb::run::WriteRunSummary(std::cerr, status, started, terminal, reading_before, overflows);
+    } catch (const std::bad_alloc&) {
+      std::cerr << "patdb: memory ran out while writing the summary\n";
+    }
   }
   return status;
 }

@@ -1,212 +1,185 @@
 #include "run/pipeline.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
-
-#include "text/spin_lock.h"
+#include <system_error>
+#include <utility>
 
 namespace patdb::run {
 
 namespace {
 
-// A wait that first spins: handing an item to a thread that sleeps costs
-// a system call on both sides and, on a virtual machine, an interrupt
-// between processors, which took a third of the committing thread's time
-// when every page woke a worker.  A thread that has just finished an item
-// usually finds the next one within microseconds, so it looks again for a
-// while (pausing, then yielding, so that it never keeps a busy thread off
-// a processor for long) before it goes to sleep.
-template <class Ready>
-bool SpinFor(const Ready& ready) {
-  constexpr int kPauses = 2000;  // some microseconds
-  constexpr int kYields = 50;
-  for (int i = 0; i < kPauses; ++i) {
-    if (ready()) return true;
-    text::CpuRelax();
-  }
-  for (int i = 0; i < kYields; ++i) {
-    if (ready()) return true;
-    std::this_thread::yield();
-  }
-  return ready();
-}
-
-// What the calling thread and the workers share.  Items are handed over
-// through counters and per-slot flags (atomics); the lock and condition
-// variables serve only a thread that has gone to sleep.
+// What the calling thread and the workers share, all of it under lock_.
+// An item's data passes to the thread that works on it when it is
+// claimed, and back when it is marked done: both under the lock.
 //
-// An item's data passes from the calling thread to a worker through
-// admitted_ (released once the item is admitted, acquired before a
-// worker claims it) and back through its slot's done flag (released by
-// the worker, acquired by the committer).
+// The calling thread commits every item, so its time sets the pace of a
+// run on many threads.  It takes the lock once an item: to hand over the
+// items it has admitted and to take the one it commits next.  Workers
+// take it once an item too: to mark one done and claim the next.
 class Shared {
  public:
-  Shared(const PipelineSteps& steps, size_t window, unsigned workers, int64_t first)
+  Shared(const PipelineSteps& steps, size_t window, int64_t first)
       : steps_(steps),
         window_(window),
-        workers_(workers),
+        batch_(static_cast<int64_t>(std::max<size_t>(window / 8, 1))),
         slots_(window),
         admitted_(first),
         claimed_(first) {}
 
-  // A worker: takes admitted items until told to stop.
+  size_t Index(int64_t item) const { return static_cast<size_t>(item) % window_; }
+
+  // A worker: works on admitted items until told to stop.  One that
+  // claims an item and sees more waiting wakes the next sleeper, so that a
+  // batch wakes as many workers as it needs, each woken by the one before.
   void Work() {
+    std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-      int64_t item = claimed_.load(std::memory_order_relaxed);
-      if (item >= admitted_.load(std::memory_order_acquire)) {
-        if (stop_.load(std::memory_order_acquire)) return;
-        if (!SpinFor([&] { return Claimable() || stop_.load(std::memory_order_acquire); })) {
-          Sleep();
-        }
-        continue;
+      while (!stop_ && claimed_ == admitted_) {
+        ++sleeping_;
+        wake_workers_.wait(hold);
+        --sleeping_;
       }
-      if (!claimed_.compare_exchange_weak(item, item + 1, std::memory_order_acq_rel)) continue;
-      WakeIfBehind();
-      RunWork(item);
+      if (stop_) return;
+      const int64_t item = claimed_++;
+      if (claimed_ < admitted_ && sleeping_ > 0) wake_workers_.notify_one();
+      RunWork(item, hold);
     }
   }
 
-  // Hands an admitted item to the workers.
-  void Queue(int64_t item) {
-    admitted_.store(item + 1, std::memory_order_seq_cst);
-    WakeIfBehind();
-  }
-
-  // Marks an item done with an error, without work.  The item is not
-  // handed to the workers.
+  // Marks an item failed in admit: it is never worked on.
   void Fail(int64_t item, std::exception_ptr error) {
+    std::lock_guard<std::mutex> hold(lock_);
     Slot& slot = slots_[Index(item)];
     slot.error = std::move(error);
-    slot.done.store(true, std::memory_order_release);
+    slot.done = true;
+    NoteFailure(item);
   }
 
-  // Waits until the item's work is done; gives its error, if any, and
-  // frees its flag for the item that takes the slot next.
-  std::exception_ptr Await(int64_t item) {
+  // Hands the items below `admitted` to the workers, then waits until
+  // the work on `item` is done; works on it itself when no worker has
+  // taken it (with no workers, on every item).  Returns how many items
+  // from `item` on are done, at most `batch_`: the caller commits them
+  // one after the other, each with its error taken by TakeError, without
+  // the lock.  *failed tells whether any item has failed, so that
+  // admission stops.
+  //
+  // The calling thread sets the pace, so it takes the lock once a batch,
+  // not once an item, and wakes a sleeping worker once a batch waits for
+  // them: every lock it had to wait for and every wake was a system call
+  // on it, and with one of each an item (over 20,000 pages on 15 threads
+  // the workers were asleep at 19,800 of the items handed over) the run
+  // was slower than the spinning handoff this one replaced.  It works on
+  // no item but the one it waits for: the time it spends on a page is
+  // time the commits wait.
+  int64_t HandOverAndAwait(int64_t admitted, int64_t item, bool* failed) {
+    std::unique_lock<std::mutex> hold(lock_);
+    admitted_ = std::max(admitted_, admitted);
+    if (sleeping_ > 0 && admitted_ - claimed_ >= batch_) wake_workers_.notify_one();
+    while (!slots_[Index(item)].done) {
+      if (claimed_ == item) {
+        RunWork(claimed_++, hold);
+        continue;
+      }
+      awaited_ = item;
+      wake_committer_.wait(hold);
+    }
+    awaited_ = -1;
+    int64_t done = 1;
+    while (done < batch_ && item + done < admitted_ && slots_[Index(item + done)].done) ++done;
+    *failed = failed_;
+    return done;
+  }
+
+  // The error of a done item that HandOverAndAwait gave, if any; frees its
+  // slot for the item that takes it next.  No worker touches the slot
+  // until that item is handed over, under the lock.
+  std::exception_ptr TakeError(int64_t item) {
     Slot& slot = slots_[Index(item)];
-    auto done = [&] { return slot.done.load(std::memory_order_acquire); };
-    // Until it is done, this thread works on items that no worker has
-    // taken yet, in order (the one waited for first, if untaken): waiting
-    // idle while items wait for a worker would leave a processor unused,
-    // and on two processors halve the speed.  Only this thread admits
-    // items, so once none is left untaken none comes until it commits.
-    while (!done()) {
-      int64_t next = claimed_.load(std::memory_order_relaxed);
-      if (next >= admitted_.load(std::memory_order_acquire)) break;
-      if (claimed_.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel)) RunWork(next);
-    }
-    if (!SpinFor(done)) {
-      std::unique_lock<std::mutex> hold(lock_);
-      committer_sleeping_.store(true, std::memory_order_seq_cst);
-      wake_committer_.wait(hold, [&] { return slot.done.load(std::memory_order_seq_cst); });
-      committer_sleeping_.store(false, std::memory_order_relaxed);
-    }
-    slot.done.store(false, std::memory_order_relaxed);
+    slot.done = false;
     return std::exchange(slot.error, nullptr);
   }
 
   void Stop() {
-    std::lock_guard<std::mutex> hold(lock_);
-    stop_.store(true, std::memory_order_seq_cst);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stop_ = true;
+    }
     wake_workers_.notify_all();
   }
 
-  size_t Index(int64_t item) const { return static_cast<size_t>(item) % window_; }
-
  private:
-  struct alignas(64) Slot {
-    std::atomic<bool> done{false};
+  struct Slot {
+    bool done = false;
     std::exception_ptr error;
   };
 
-  bool Claimable() const {
-    return claimed_.load(std::memory_order_seq_cst) < admitted_.load(std::memory_order_seq_cst);
-  }
-
-  // Wakes a sleeping worker when the workers that are awake have more
-  // items before them than they are.  One wake is on its way at a time:
-  // the worker it wakes looks again once it has claimed an item, so that
-  // a batch of items wakes workers one after the other, each woken by the
-  // one before, and the calling thread makes one wake at most, not one an
-  // item.
-  void WakeIfBehind() {
-    const int sleeping = sleeping_.load(std::memory_order_seq_cst);
-    if (sleeping == 0) return;
-    const int64_t waiting =
-        admitted_.load(std::memory_order_relaxed) - claimed_.load(std::memory_order_relaxed);
-    if (waiting <= static_cast<int64_t>(workers_) - sleeping) return;
-    std::lock_guard<std::mutex> hold(lock_);
-    if (wake_sent_ || in_wait_ == 0) return;
-    wake_sent_ = true;
-    wake_workers_.notify_one();
-  }
-
-  // Sleeps until an item can be claimed or the workers stop.  The count
-  // of sleepers is raised before the last look, and the calling thread
-  // raises admitted_ before it reads the count: one of the two sees the
-  // other (both sequentially consistent), so no item waits for a worker
-  // that sleeps.  A wake sent is taken by whichever sleeper returns from
-  // its wait first, so that the next one can be sent.
-  void Sleep() {
-    std::unique_lock<std::mutex> hold(lock_);
-    sleeping_.fetch_add(1, std::memory_order_seq_cst);
-    while (!stop_.load(std::memory_order_seq_cst) && !Claimable()) {
-      ++in_wait_;
-      wake_workers_.wait(hold);
-      --in_wait_;
-      wake_sent_ = false;
+  void NoteFailure(int64_t item) {
+    if (!failed_ || item < first_failed_) {
+      failed_ = true;
+      first_failed_ = item;
     }
-    sleeping_.fetch_sub(1, std::memory_order_relaxed);
   }
 
-  // Works on a claimed item and marks it done.
-  void RunWork(int64_t item) {
+  // Works on a claimed item without the lock, and marks it done.  After a
+  // failure the items behind the failed one are not worked on: they will
+  // not be committed.
+  void RunWork(int64_t item, std::unique_lock<std::mutex>& hold) {
+    std::exception_ptr error;
+    if (!failed_ || item < first_failed_) {
+      hold.unlock();
+      try {
+        steps_.work(item, Index(item));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      hold.lock();
+    }
     Slot& slot = slots_[Index(item)];
-    try {
-      steps_.work(item, Index(item));
-    } catch (...) {
-      slot.error = std::current_exception();
-    }
-    Finish(slot);
-  }
-
-  void Finish(Slot& slot) {
-    slot.done.store(true, std::memory_order_seq_cst);
-    if (committer_sleeping_.load(std::memory_order_seq_cst)) {
-      std::lock_guard<std::mutex> hold(lock_);
-      wake_committer_.notify_one();
-    }
+    if (error) NoteFailure(item);
+    slot.error = std::move(error);
+    slot.done = true;
+    if (item == awaited_) wake_committer_.notify_one();
   }
 
   const PipelineSteps& steps_;
   const size_t window_;
-  const size_t workers_;
-  std::vector<Slot> slots_;
-  alignas(64) std::atomic<int64_t> admitted_;  // items below it are admitted
-  alignas(64) std::atomic<int64_t> claimed_;   // items below it are taken by a worker
-  alignas(64) std::atomic<int> sleeping_{0};
-  std::atomic<bool> committer_sleeping_{false};
-  std::atomic<bool> stop_{false};
+  const int64_t batch_;  // items that wait before sleeping workers are woken
   std::mutex lock_;
   std::condition_variable wake_workers_, wake_committer_;
-  int in_wait_ = 0;         // workers in wake_workers_.wait (under lock_)
-  bool wake_sent_ = false;  // a wake is on its way to one of them (under lock_)
+  std::vector<Slot> slots_;
+  int64_t admitted_;  // items below it are handed over
+  int64_t claimed_;   // items below it are taken by a thread
+  int64_t awaited_ = -1;
+  int64_t first_failed_ = 0;
+  bool failed_ = false;
+  bool stop_ = false;
+  int sleeping_ = 0;  // workers waiting for items
 };
 
-// The workers, stopped and joined however the run of the pipeline ends.
+// The workers that could be started, stopped and joined however the run
+// of the pipeline ends.
 class Workers {
  public:
-  Workers(Shared& shared, unsigned count) : shared_(shared) {
-    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([&shared] { shared.Work(); });
+  Workers(Shared& shared, unsigned count, const ThreadStarter& start) : shared_(shared) {
+    for (unsigned i = 0; i < count; ++i) {
+      std::function<void()> body = [&shared] { shared.Work(); };
+      try {
+        threads_.push_back(start ? start(std::move(body)) : std::thread(std::move(body)));
+      } catch (const std::system_error&) {
+        break;  // a process or memory limit: the threads started do the work
+      }
+    }
   }
   ~Workers() {
     shared_.Stop();
     for (std::thread& thread : threads_) thread.join();
   }
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+  unsigned count() const { return static_cast<unsigned>(threads_.size()); }
 
  private:
   Shared& shared_;
@@ -215,19 +188,24 @@ class Workers {
 
 }  // namespace
 
-int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const PipelineSteps& steps) {
+int64_t RunPipeline(unsigned workers, size_t window, int64_t first, const PipelineSteps& steps,
+                    unsigned* started) {
   if (window == 0) window = 1;
-  if (threads == 0) threads = 1;
-  Shared shared(steps, window, threads, first);
-  Workers workers(shared, threads);
-  int64_t next_admit = first;
+  Shared shared(steps, window, first);
+  Workers threads(shared, workers, steps.start_thread);
+  if (started) *started = threads.count();
+  int64_t next_admit = first;  // items below it are admitted
+  int64_t handed = first;      // items below it exist and are handed over
   int64_t next_commit = first;
-  bool ended = false;
+  bool ended = false, failed = false;
   for (;;) {
-    // Keep the window full: admit items in order until one does not
-    // exist, so that the workers, which look for more for a while before
-    // they sleep, find the next item at once.
+    // Keep the window full, admitting items in order until one does not
+    // exist or one has failed.
     while (!ended && next_admit - next_commit < static_cast<int64_t>(window)) {
+      if (failed) {
+        ended = true;
+        break;
+      }
       const int64_t item = next_admit;
       bool exists = false;
       try {
@@ -243,13 +221,14 @@ int64_t RunPipeline(unsigned threads, size_t window, int64_t first, const Pipeli
         ended = true;
         break;
       }
-      shared.Queue(item);
-      ++next_admit;
+      handed = ++next_admit;
     }
     if (next_commit == next_admit) break;  // all admitted are committed, and no more come
-    if (std::exception_ptr error = shared.Await(next_commit)) std::rethrow_exception(error);
-    steps.commit(next_commit, shared.Index(next_commit));
-    ++next_commit;
+    const int64_t done = shared.HandOverAndAwait(handed, next_commit, &failed);
+    for (const int64_t end = next_commit + done; next_commit < end; ++next_commit) {
+      if (std::exception_ptr error = shared.TakeError(next_commit)) std::rethrow_exception(error);
+      steps.commit(next_commit, shared.Index(next_commit));
+    }
   }
   return next_commit - first;
 }

@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <ostream>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,7 +13,8 @@
 
 #include "parse/page_text.h"
 #include "report/reports.h"
-#include "run/parallel_phases.h"
+#include "run/page_phases.h"
+#include "run/run_failure.h"
 #include "run/run_note.h"
 #include "schema/layouts.h"
 #include "schema/run_record.h"
@@ -59,8 +60,11 @@ void DropScratchTable(RunState& state) {
   state.console.SET(text::Console::kEchoFile, "");
 }
 
+// Between the steps: a stop comes out here, and so does the first write
+// failure, so that the run ends at once instead of going on in vain.
 void SafePoint(RunState& state) {
   if (state.safe_point) state.safe_point();
+  if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
 }
 
 // The names a run writes besides the page copies r<k>.txt.
@@ -69,7 +73,6 @@ constexpr const char* kOutputNames[] = {
     "litref.dbf", "litref.dbt", "inv.dbf",     "ass.dbf",   "usclass.dbf",
     "nr.ntx",     "list0.txt",  "list.txt",    "words.dbf", "temp2.dbf",
     "city2.ntx",  "temp.txt",   "cit_inv.txt", "word.ntx",  schema::kRunRecordName};
-constexpr size_t kFailuresShown = 10;
 
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
@@ -130,28 +133,20 @@ std::string Unchanged(const RunSetup& setup) {
   return "the previous files in " + setup.folder_name + " are unchanged";
 }
 
-// Names each file that could not be written, the first ten of them, and
-// counts the rest.  Returns true when there was one.
-bool ReportWriteFailures(const RunState& state, std::ostream& errors) {
-  std::set<std::string> named;
-  size_t failed = 0;
-  for (const text::WriteFailure& failure : state.fs.write_failures()) {
-    if (!named.insert(failure.name).second) continue;
-    if (++failed <= kFailuresShown) {
-      errors << "patdb: could not write " << failure.name << ": " << failure.status.ToString()
-             << '\n';
-    }
-  }
-  if (failed > kFailuresShown) {
-    errors << "patdb: ... and " << failed - kFailuresShown << " more files could not be written\n";
-  }
-  return failed > 0;
+// Names the first file that could not be written, if any (a run that
+// quit at a file it could not create names it too).  A page copy is not
+// among them: one that failed ended the run with its own message.  True
+// when there was one.
+bool ReportWriteFailure(const RunState& state, std::ostream& errors) {
+  const std::optional<RunFailed> failed = FirstWriteFailure(state.fs);
+  if (failed) errors << "patdb: " << failed->what() << '\n';
+  return failed.has_value();
 }
 
 // The steps over the staged folder, and what they leave to report.
 int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
               text::StagedFolder& folder, std::ostream& out, std::ostream& errors,
-              std::istream& answers, bool interactive) {
+              std::istream& answers, bool interactive, RunOutcome& outcome) {
   std::shared_ptr<text::FileSystem> wrapped;
   if (setup.wrap_files) wrapped = setup.wrap_files(folder.files());
   int status = 0;
@@ -162,25 +157,47 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     state.started_at = setup.time ? *setup.time : UtcTimeNow();
     state.jobs = setup.jobs;
     state.progress = setup.progress;
+    state.start_thread = setup.start_thread;
     // No phase after the page loop writes a page copy again, so the commit
     // need not wait to put them in place.
     state.pages_read = [&folder] { folder.PlaceAhead(parse::IsPageFileName); };
+    PagesRead pages;
+    bool failed = false, memory = false;
     try {
-      status = MAIN(state, errors);
+      status = MAIN(state, errors, &pages);
     } catch (const text::QuitRun& quit) {
       status = quit.status;  // a stop that came while the run tidied up after a quit
-    } catch (const std::bad_alloc& failure) {
-      // A worker names its page; otherwise the page is the file last
-      // opened for reading.
-      const auto* page = dynamic_cast<const PageOutOfMemory*>(&failure);
-      const std::string where = page ? page->name() : state.fs.last_read();
-      errors << "patdb: out of memory" << (where.empty() ? "" : " while reading " + where) << '\n';
+    } catch (const MemoryFailed& failure) {
+      outcome.failure = failure.what();
+      outcome.failure_page = failure.page();
+      failed = memory = true;
+    } catch (const RunFailed& failure) {
+      outcome.failure = failure.what();
+      outcome.failure_page = failure.page();
+      failed = true;
+    } catch (const std::bad_alloc&) {
+      // Outside the pages, which name themselves: the file last opened
+      // for reading tells where.
+      outcome.failure = MemoryRanOut(state.fs.last_read()).what();
+      failed = memory = true;
+    }
+    outcome.pages_found = pages.found;
+    outcome.pages_copied = pages.copied;
+    outcome.pages_parsed = pages.parsed;
+    outcome.threads = pages.workers + 1;
+    if (failed) {
+      errors << "patdb: " << outcome.failure << '\n';
+      if (memory && outcome.threads > 1) {
+        errors << "patdb: fewer threads need less memory: try -j 1\n";
+      }
+      status = 1;
+    } else if (ReportWriteFailure(state, errors) && status == 0) {
       status = 1;
     }
-    if (ReportWriteFailures(state, errors) && status == 0) status = 1;
     if (setup.count_overflows) *setup.count_overflows = state.count_overflows;
   } catch (const std::bad_alloc&) {
-    errors << "patdb: out of memory\n";
+    outcome.failure = MemoryRanOut("").what();
+    errors << "patdb: " << outcome.failure << '\n';
     status = 1;
   }
   errno = 0;
@@ -228,12 +245,14 @@ void ReportOpenFailure(const RunSetup& setup, text::StagedFolder::Failure failur
 
 }  // namespace
 
-int MAIN(RunState& state, std::ostream& /*errors*/) {
+int MAIN(RunState& state, std::ostream& /*errors*/, PagesRead* pages_read) {
   try {
-    const int64_t pages = PagePhases(state);
+    PagesRead ignored;
+    PagesRead& pages = pages_read ? *pages_read : ignored;
+    PagePhases(state, &pages);
     SafePoint(state);
     if (state.pages_read) state.pages_read();
-    if (pages == 0) {
+    if (pages.parsed == 0) {
       // With no page parsed the loop never built nr over ti; the place
       // statistics reopen it, so build it over the empty ti.
       state.areas.DBSELECTAREA(2);
@@ -250,16 +269,22 @@ int MAIN(RunState& state, std::ostream& /*errors*/) {
     SafePoint(state);
     FinalTidy(state);
     WriteRunRecord(state.files,
-                   MakeRunRecord(state.any_layout, state.started_at, pages, state.charsets));
+                   MakeRunRecord(state.any_layout, state.started_at, pages.parsed, state.charsets));
   } catch (const text::QuitRun& quit) {
     DropScratchTable(state);
     return quit.status;
+  } catch (const RunFailed&) {
+    DropScratchTable(state);
+    throw;
   }
   return 0;
 }
 
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
               bool interactive) {
+  RunOutcome ignored;
+  RunOutcome& outcome = setup.outcome ? *setup.outcome : ignored;
+  outcome = RunOutcome{};
   text::StagedFolder::Options options;
   options.date = setup.date;
   options.commit_step = setup.commit_step;
@@ -291,7 +316,9 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {
-    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive);
+    outcome.started = true;
+    outcome.any_layout = setup.any_layout;
+    exit_status = RunStaged(setup, safe_point, *folder, out, errors, answers, interactive, outcome);
   }
   if (stop_requested()) {
     folder->Discard();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -13,17 +14,38 @@
 #include <vector>
 
 #include "report/place_counts.h"
+#include "run/pipeline.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "text/file_system.h"
 
 namespace patdb::run {
 
+struct PagesRead;
+
 // Runs the steps over the state's files.  Returns 0 when they ran to the
-// end, else the status the operator's quit (or a stop) gave.  The
-// operator's messages go where the state's operator writes them; `errors`
-// is kept for the callers that name it.
-int MAIN(RunState& state, std::ostream& errors);
+// end, else the status the operator's quit (or a stop) gave; throws
+// RunFailed (run/run_failure.h) at the first file that cannot be written
+// or when memory runs out while a page is read.  The operator's messages
+// go where the state's operator writes them; `errors` is kept for the
+// callers that name it.  *pages, when given, receives what the page
+// phases did.
+int MAIN(RunState& state, std::ostream& errors, PagesRead* pages = nullptr);
+
+// What a run did, as RunFolder leaves it in RunSetup::outcome.
+struct RunOutcome {
+  bool started = false;      // the folder was taken and the steps began
+  bool any_layout = false;   // the reading used: each page's own layout, or the default
+  int64_t pages_found = 0;   // r<k>.htm found (up to the failure, if one ended the run)
+  int64_t pages_copied = 0;  // r<k>.htm copied to r<k>.txt
+  int64_t pages_parsed = 0;  // pages added to the tables, stale copies included
+  unsigned threads = 0;      // threads that worked on pages, the calling one included
+  // The failure that ended the run, in the words of its message ("could
+  // not write r3.txt: the disk is full"); empty when none did.  The page
+  // whose turn it was then; 0 outside the pages.
+  std::string failure;
+  int64_t failure_page = 0;
+};
 
 struct RunSetup {
   // The folder as messages name it (the -C argument, or ".").
@@ -45,6 +67,10 @@ struct RunSetup {
   unsigned jobs = 1;
   // The progress line at a terminal, or none.
   ProgressLine* progress = nullptr;
+  // For tests: starts the page workers (std::thread when unset).
+  ThreadStarter start_thread;
+  // Receives what the run did; none when null.
+  RunOutcome* outcome = nullptr;
   // Where the counts of words that passed their fields' widths go, for
   // the summary; none when null.
   std::vector<report::CountOverflow>* count_overflows = nullptr;
@@ -53,10 +79,10 @@ struct RunSetup {
 // A whole run in the working directory.  Returns the exit status: 0 after
 // a complete run, whose files are then in place; 1 when another run holds
 // the folder, an output name is taken by a directory or special file, the
-// operator quit, a file could not be written, memory ran out or standard
-// output failed; 128 + the signal when SIGINT or SIGTERM stopped it.
-// Whenever it is not 0 the folder's files are as they were, and `errors`
-// says so.
+// operator quit, a file could not be written (the first one is named and
+// the run stops there), memory ran out or standard output failed; 128 +
+// the signal when SIGINT or SIGTERM stopped it.  Whenever it is not 0 the
+// folder's files are as they were, and `errors` says so.
 int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, std::istream& answers,
               bool interactive);
 

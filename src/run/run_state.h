@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "report/place_counts.h"
+#include "run/pipeline.h"
 #include "run/progress.h"
-#include "run/trial_operator.h"
 #include "schema/run_record.h"
 #include "table/work_areas.h"
 #include "text/console.h"
@@ -31,9 +31,7 @@ struct RunState {
   RunState(text::FileSystem& file_system, std::ostream& out, std::ostream& errors,
            std::istream& answers, bool at_terminal)
       : fs(file_system),
-        direct_op(errors, answers, at_terminal),
-        op(direct_op, errors),
-        interactive(at_terminal),
+        op(errors, answers, at_terminal),
         files(fs),
         console(fs, settings, op, out),
         areas(fs, settings, op) {}
@@ -41,11 +39,8 @@ struct RunState {
   text::RecordingFileSystem fs;
   text::Settings settings;
   // The operator: questions at a terminal when interactive, else the
-  // unattended answers; reached through op, which holds its errors back
-  // while the page phases are tried ahead.
-  text::ConsoleOperator direct_op;
-  TrialOperator op;
-  bool interactive;
+  // unattended answers.
+  text::ConsoleOperator op;
   text::TextFiles files;
   text::Console console;
   table::WorkAreas areas;
@@ -60,9 +55,12 @@ struct RunState {
   // Called once the pages are read, when the page copies are written for
   // good; none when unset.
   std::function<void()> pages_read;
-  // How many threads read pages at once; 1 reads them one after the other.
-  // The outputs are the same for any number.
+  // How many threads work on pages at once, the calling one included; 1
+  // does every step on the calling thread.  The outputs are the same for
+  // any number.
   unsigned jobs = 1;
+  // Starts the page workers; std::thread when unset (tests make it fail).
+  ThreadStarter start_thread;
   // The progress line at a terminal, or none.
   ProgressLine* progress = nullptr;
   // The counts of words that passed their fields' widths.

@@ -288,23 +288,7 @@ std::unique_ptr<File> RecordingFileSystem::Create(std::string_view name, Status*
   Status* reason = status ? status : &local;
   std::unique_ptr<File> file = inner_.Create(name, reason);
   if (!file) NoteWriteFailure(std::string(name), *reason);
-  {
-    std::lock_guard<SpinLock> lock(mutex_);
-    if (keep_created_) created_.emplace_back(name);
-  }
   return Wrap(std::move(file));
-}
-
-void RecordingFileSystem::KeepCreated(bool on) {
-  std::lock_guard<SpinLock> lock(mutex_);
-  keep_created_ = on;
-}
-
-std::vector<std::string> RecordingFileSystem::TakeCreated() {
-  std::lock_guard<SpinLock> lock(mutex_);
-  std::vector<std::string> names;
-  names.swap(created_);
-  return names;
 }
 
 std::vector<WriteFailure> RecordingFileSystem::write_failures() const {
@@ -315,11 +299,6 @@ std::vector<WriteFailure> RecordingFileSystem::write_failures() const {
 size_t RecordingFileSystem::write_failure_count() const {
   std::lock_guard<SpinLock> lock(mutex_);
   return write_failures_.size();
-}
-
-void RecordingFileSystem::ForgetWriteFailuresAfter(size_t count) {
-  std::lock_guard<SpinLock> lock(mutex_);
-  if (write_failures_.size() > count) write_failures_.resize(count);
 }
 
 void RecordingFileSystem::NoteWriteFailure(std::string name, Status status) {

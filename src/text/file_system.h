@@ -112,22 +112,9 @@ class RecordingFileSystem final : public FileSystem {
   std::vector<WriteFailure> write_failures() const;
   size_t write_failure_count() const;
   void NoteWriteFailure(std::string name, Status status);
-  // Forgets the failures noted after the first `count`: a caller that
-  // does work again, from a state as it was before that work, meets
-  // them again.
-  void ForgetWriteFailuresAfter(size_t count);
   // The file last opened for reading ("" before any), to tell where a run
   // was when it had to stop.
   std::string last_read() const;
-  // While on, the names of the files created through this file system are
-  // kept (failed creations too), so that work tried ahead can be taken
-  // back; TakeCreated hands them over and forgets them.
-  void KeepCreated(bool on);
-  std::vector<std::string> TakeCreated();
-  // The file system below, whose failures are not noted: for writes whose
-  // caller checks them itself and, where one fails, writes again through
-  // this one.
-  FileSystem& unrecorded() { return inner_; }
 
  private:
   class RecordedFile;
@@ -137,8 +124,6 @@ class RecordingFileSystem final : public FileSystem {
   mutable SpinLock mutex_;
   std::vector<WriteFailure> write_failures_;
   std::string last_read_;
-  bool keep_created_ = false;
-  std::vector<std::string> created_;
 };
 
 }  // namespace patdb::text

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -145,7 +146,11 @@ void ForEachIndex(size_t count, unsigned threads, const std::function<void(size_
   const size_t helpers_wanted =
       std::clamp<size_t>(count / kNamesPerThread, 1, std::max(threads, 1u));
   std::vector<std::thread> helpers;
-  for (size_t i = 1; i < helpers_wanted; ++i) helpers.emplace_back(worker);
+  try {
+    for (size_t i = 1; i < helpers_wanted; ++i) helpers.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // A process or memory limit: the helpers started, and this thread, do it.
+  }
   worker();
   for (std::thread& helper : helpers) helper.join();
 }
@@ -691,13 +696,17 @@ void StagedFolder::Discard() {
 
 void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
   if (options_.threads < 2 || finished_ || placer_.joinable()) return;
-  placer_ = std::thread([this, finished = std::move(finished)] {
-    try {
-      Place(finished);
-    } catch (...) {
-      // Out of memory: what is not placed is left to the commit.
-    }
-  });
+  try {
+    placer_ = std::thread([this, finished = std::move(finished)] {
+      try {
+        Place(finished);
+      } catch (...) {
+        // Out of memory: what is not placed is left to the commit.
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the commit places them all.
+  }
 }
 
 // The placing itself, on the placer's thread.  A free name is taken only

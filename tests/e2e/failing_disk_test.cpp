@@ -25,7 +25,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,13 +90,14 @@ constexpr text::CalendarDate kDate{2026, 12, 20};
 // POSIX view itself when not given), unattended unless answers are given.
 Outcome RunMain(const fs::path& folder,
                 std::function<std::shared_ptr<text::FileSystem>(text::FileSystem&)> files = {},
-                std::optional<std::string> answers = std::nullopt) {
+                std::optional<std::string> answers = std::nullopt, unsigned jobs = 1) {
   InFolder in(folder);
   std::ostringstream out, errors;
   std::istringstream input(answers.value_or(""));
   RunSetup setup;
   setup.date = kDate;
   setup.wrap_files = std::move(files);
+  setup.jobs = jobs;
   Outcome outcome;
   outcome.status = RunFolder(setup, out, errors, input, answers.has_value());
   outcome.errors = errors.str();
@@ -208,18 +208,6 @@ std::string Problems(const fs::path& folder) {
     }
   }
   return problems;
-}
-
-// The files the run named as not written, from its error output.
-std::set<std::string> NamedFiles(const std::string& errors) {
-  std::set<std::string> named;
-  std::istringstream lines(errors);
-  const std::string head = "patdb: could not write ";
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind(head, 0) == 0)
-      named.insert(line.substr(head.size(), line.find(':', head.size()) - head.size()));
-  }
-  return named;
 }
 
 // What a failing run must leave: exit status 1; every file it could not
@@ -501,8 +489,7 @@ TEST_F(FailingDisk, DiskFillsUp) {
     Outcome run = RunMain(folder, Faulty(&files, [bytes](FaultyFileSystem& faulty) {
                             faulty.SetWriteBudget(bytes);
                           }));
-    EXPECT_NE(run.errors.find("patdb: could not write " + target +
-                              ": write error (No space left on device)\n"),
+    EXPECT_NE(run.errors.find("patdb: could not write " + target + ": the disk is full\n"),
               std::string::npos)
         << run.errors;
     ExpectUnchanged(folder, run, before);
@@ -521,7 +508,7 @@ TEST_F(FailingDisk, SmallFileSystemFillsUp) {
     }
     CopyExamplePages(folder);
     Outcome run = RunProgram(folder);
-    EXPECT_NE(run.errors.find("(No space left on device)\n"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(": the disk is full\n"), std::string::npos) << run.errors;
     ExpectUnchanged(folder, run, pages_);
     ::umount2(folder.c_str(), MNT_DETACH);
   }
@@ -534,7 +521,7 @@ TEST_F(FailingDisk, FileSizeLimit) {
   fs::path folder = PagesFolder("limit");
   Outcome run = RunProgram(folder, kLimit);
   ExpectUnchanged(folder, run, pages_);
-  EXPECT_NE(run.errors.find("patdb: could not write r1.txt: write error (File too large)\n"),
+  EXPECT_NE(run.errors.find("patdb: could not write r1.txt: the file size limit was reached\n"),
             std::string::npos)
       << run.errors;
 }
@@ -561,25 +548,30 @@ TEST_F(FailingDisk, QuitWithABigPageLoaded) {
   EXPECT_LT(log->total(), 2 * page.size() + (1 << 16)) << "bytes written";
 }
 
-// A list of failed files shows the first ten and counts the rest.
-TEST_F(FailingDisk, ManyFailedFilesAreCounted) {
+// The run stops at the first failure: where every copy fails, the first
+// in page order is named, alone, on any number of threads.
+TEST_F(FailingDisk, TheFirstFailureInPageOrderEndsTheRun) {
   constexpr int kManyPages = 13;
-  fs::path folder = PagesFolder("many");
-  for (int k = kPages + 1; k <= kManyPages; ++k) {
-    fs::copy_file(kExamplePages / "r1.htm", folder / ("r" + std::to_string(k) + ".htm"));
+  for (unsigned jobs : {1u, 8u}) {
+    SCOPED_TRACE(std::to_string(jobs) + " threads");
+    fs::path folder = PagesFolder("many");
+    for (int k = kPages + 1; k <= kManyPages; ++k) {
+      fs::copy_file(kExamplePages / "r1.htm", folder / ("r" + std::to_string(k) + ".htm"));
+    }
+    const auto before = Files(folder);
+    std::shared_ptr<FaultyFileSystem> files;
+    Outcome run = RunMain(folder,
+                          Faulty(&files,
+                                 [](FaultyFileSystem& faulty) {
+                                   for (int k = 1; k <= kManyPages; ++k)
+                                     faulty.FailCreate("r" + std::to_string(k) + ".txt", EACCES);
+                                 }),
+                          std::nullopt, jobs);
+    ExpectUnchanged(folder, run, before);
+    EXPECT_EQ(run.errors,
+              "patdb: could not write r1.txt: create error (Permission denied)\n"
+              "patdb: the run failed; the previous files in . are unchanged\n");
   }
-  const auto before = Files(folder);
-  std::shared_ptr<FaultyFileSystem> files;
-  Outcome run = RunMain(folder, Faulty(&files, [](FaultyFileSystem& faulty) {
-                          for (int k = 1; k <= kManyPages; ++k)
-                            faulty.FailCreate("r" + std::to_string(k) + ".txt", EACCES);
-                        }));
-  ExpectUnchanged(folder, run, before);
-  EXPECT_NE(run.errors.find("patdb: could not write r10.txt: "), std::string::npos) << run.errors;
-  EXPECT_EQ(NamedFiles(run.errors).size(), 10u) << run.errors;
-  EXPECT_NE(run.errors.find("patdb: ... and 3 more files could not be written\n"),
-            std::string::npos)
-      << run.errors;
 }
 
 }  // namespace

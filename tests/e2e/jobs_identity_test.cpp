@@ -1,9 +1,12 @@
 // The number of threads changes nothing a run gives: over the end-to-end
-// cases, over a generated corpus of a few hundred pages (with CR LF
+// cases and over a generated corpus of a few hundred pages (with CR LF
 // pages, numbers too wide for their fields, an empty page and a stale
-// copy behind the last page), and over failing disks, a run with -j 8
-// leaves every file, standard output, standard error and exit status
-// exactly as a run with -j 1.
+// copy behind the last page), a run with -j 8 leaves every file, standard
+// output, standard error and exit status exactly as a run with -j 1, and
+// so does a run whose threads cannot all be started.  Over failing disks
+// the two fail alike: the same exit status, the folder as it was, and the
+// same message (for a disk that fills up, the same but for which copy met
+// it first).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -14,6 +17,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "run/run.h"
@@ -194,38 +199,64 @@ TEST(Jobs, GeneratedCorpusIsTheSameOnEightThreads) {
 struct InProcess {
   int status = -1;
   std::string out, errors;
-  std::vector<std::string> failures;  // the write failures noted, in order
   std::map<std::string, std::string> files;
+  RunOutcome run;
 };
 
-// Unattended, or at a terminal when answers are given.
+// A whole run over a copy of `input`, with a faulty file system over its
+// staged folder; unattended, or at a terminal when answers are given.
 InProcess RunMain(const fs::path& input, const fs::path& folder, unsigned jobs,
                   const std::function<void(test_support::FaultyFileSystem&)>& plan,
-                  const std::optional<std::string>& answers_given) {
+                  const std::optional<std::string>& answers_given,
+                  const ThreadStarter& start_thread = nullptr) {
   fs::remove_all(folder);
   fs::copy(input, folder, fs::copy_options::recursive);
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
-  test_support::FaultyFileSystem files;
-  plan(files);
+  RunSetup setup;
+  setup.jobs = jobs;
+  setup.date = text::CalendarDate{2026, 12, 20};
+  setup.start_thread = start_thread;
+  RunOutcome run;
+  setup.outcome = &run;
+  setup.wrap_files = [&plan](text::FileSystem& staged) {
+    auto faulty = std::make_shared<test_support::FaultyFileSystem>(staged);
+    plan(*faulty);
+    return faulty;
+  };
   std::ostringstream out, errors;
   std::istringstream answers(answers_given.value_or(""));
   InProcess outcome;
-  {
-    RunState state(files, out, errors, answers, answers_given.has_value());
-    state.jobs = jobs;
-    outcome.status = MAIN(state, errors);
-    for (const text::WriteFailure& failure : state.fs.write_failures()) {
-      outcome.failures.push_back(failure.name + ": " + failure.status.ToString());
-    }
-  }
+  outcome.status = RunFolder(setup, out, errors, answers, answers_given.has_value());
   fs::current_path(previous);
   outcome.out = out.str();
   outcome.errors = errors.str();
   outcome.files = Files(folder);
+  outcome.run = run;
   return outcome;
 }
 
+// The form of a failing run's own messages: its lines that begin with
+// "patdb: ", the file that could not be written as "#".  (Which file of
+// several in flight meets a full disk first depends on timing, and so do
+// the messages of the pages committed before it.)
+std::string Form(const std::string& errors) {
+  std::string form;
+  std::istringstream lines(errors);
+  const std::string head = "patdb: could not write ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("patdb: ", 0) != 0) continue;
+    if (line.rfind(head, 0) == 0)
+      line.replace(head.size(), line.find(':', head.size()) - head.size(), "#");
+    form += line + "\n";
+  }
+  return form;
+}
+
+// Where something fails, the run fails alike on any number of threads:
+// the same exit status, the folder as it was, and the same message; for a
+// disk that fills up, the same message but for which copy met the full
+// disk first.  Where nothing fails, the run is the same in every byte.
 TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
   test_support::ScratchDir dir;
   const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 40);
@@ -237,54 +268,104 @@ TEST(Jobs, FailingDiskIsTheSameOnEightThreads) {
     std::string what;
     Plan plan;
     std::optional<std::string> answers = std::nullopt;  // at a terminal
+    bool fails = true;
   };
   std::vector<Case> plans = {
       {"a copy cannot be created", [](auto& f) { f.FailCreate("r5.txt", EACCES); }},
-      {"a page cannot be opened", [](auto& f) { f.FailOpen("r7.htm", EIO); }},
-      {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }},
-      {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); }},
+      {"a page cannot be opened", [](auto& f) { f.FailOpen("r7.htm", EIO); }, std::nullopt, false},
+      {"a page cannot be read", [](auto& f) { f.FailReads("r8.htm", EIO); }, std::nullopt, false},
+      {"an old copy cannot be erased", [](auto& f) { f.FailRemove("r2.txt", EBUSY); }, std::nullopt,
+       false},
       {"a table cannot be created", [](auto& f) { f.FailCreate("inv.dbf", EACCES); }},
       {"an index cannot be created", [](auto& f) { f.FailCreate("nr.ntx", EACCES); }},
-      // Eight threads read pages as they copy them, and so meet the data
-      // width errors of pages 17 and 18 before this copy fails: their
-      // messages must come once, and after the copy's failure is met.
+      // Eight threads copy pages ahead of the data width errors of pages
+      // 17 and 18: their messages come once, before the failure.
       {"a copy after the data width errors cannot be created",
        [](auto& f) { f.FailCreate("r20.txt", EACCES); }},
-      // The page loop's open error: unattended the run quits there; at a
-      // terminal the operator retries, then takes an empty page, then
-      // quits at a number too wide for its field.
-      {"page loop: a copy cannot be opened", [](auto& f) { f.FailOpen("r6.txt", EIO); }},
-      {"page loop: a copy opens on retry", [](auto& f) { f.FailOpen("r6.txt", EIO, 2); }, "r\nr\n"},
-      {"page loop: a copy is taken as empty", [](auto& f) { f.FailOpen("r6.txt", EIO); },
-       "r\nd\nd\nq\n"},
+      {"every copy cannot be created",
+       [](auto& f) {
+         for (int k = 1; k <= 40; ++k) f.FailCreate("r" + std::to_string(k) + ".txt", EACCES);
+       }},
+      // The copy left behind the last page cannot be opened: unattended
+      // the run quits there; at a terminal the operator takes the default
+      // for the numbers too wide of pages 17 and 18, then retries, or
+      // takes an empty page.
+      {"a copy left behind cannot be opened", [](auto& f) { f.FailOpen("r41.txt", EIO); }},
+      {"a copy left behind opens on retry", [](auto& f) { f.FailOpen("r41.txt", EIO, 2); },
+       "d\nd\nr\nr\n", false},
+      {"a copy left behind is taken as empty", [](auto& f) { f.FailOpen("r41.txt", EIO); },
+       "d\nd\nd\n", false},
   };
-  // A disk gives back the space of a file removed: the copies that eight
-  // threads wrote ahead are taken back at the first one that did not fit,
-  // and written again in page order from there.
   for (double share : {0.01, 0.2, 0.5, 0.9, 1.1}) {
     const auto budget = static_cast<uint64_t>(share * static_cast<double>(total));
     plans.push_back({"the disk fills after " + std::to_string(budget) + " bytes (share " +
                          std::to_string(share) + ")",
-                     [budget](auto& f) {
-                       f.SetWriteBudget(budget,
-                                        test_support::FaultyFileSystem::Space::kFreedOnRemove);
-                     },
-                     std::nullopt});
+                     [budget](auto& f) { f.SetWriteBudget(budget); }});
   }
-  for (const auto& [what, plan, answers] : plans) {
+  const std::map<std::string, std::string> before = Files(corpus);
+  for (const auto& [what, plan, answers, fails] : plans) {
     SCOPED_TRACE(what);
     const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, plan, answers);
     const InProcess eight = RunMain(corpus, fs::path(dir.path()) / "j8", 8, plan, answers);
-    if (what.rfind("page loop", 0) == 0) {
-      EXPECT_NE(one.errors.find("r6.txt"), std::string::npos) << one.errors;
+    EXPECT_EQ(one.status, eight.status);
+    EXPECT_EQ(one.status, fails ? 1 : 0) << one.errors;
+    EXPECT_TRUE(one.out == eight.out) << "standard output differs";
+    EXPECT_EQ(Differences(one.files, eight.files), "");
+    if (what.find("left behind") != std::string::npos) {
+      EXPECT_NE(one.errors.find("Open error: r41.txt"), std::string::npos) << one.errors;
+    }
+    if (fails) {
+      EXPECT_EQ(Differences(before, one.files), "");
+      EXPECT_NE(one.errors.find("the previous files in . are unchanged\n"), std::string::npos)
+          << one.errors;
+    }
+    if (what == "a copy cannot be created") {
+      // The run's record of it, the same on any number of threads.
+      for (const InProcess* run : {&one, &eight}) {
+        EXPECT_EQ(run->run.failure, "could not write r5.txt: create error (Permission denied)");
+        EXPECT_EQ(run->run.failure_page, 5);
+        EXPECT_EQ(run->run.pages_parsed, 4);
+      }
     }
     if (what.rfind("the disk fills", 0) == 0) {
-      EXPECT_FALSE(one.failures.empty());
+      EXPECT_NE(one.errors.find(": the disk is full\n"), std::string::npos) << one.errors;
+      EXPECT_EQ(Form(one.errors), Form(eight.errors));
+    } else {
+      EXPECT_EQ(one.errors, eight.errors);
     }
+  }
+}
+
+// A run whose threads cannot all be started (a process or memory limit)
+// goes on with those that could, down to the calling thread alone, and
+// gives the same run.
+TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
+  test_support::ScratchDir dir;
+  const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 40);
+  const auto nothing = [](test_support::FaultyFileSystem&) {};
+  const InProcess one = RunMain(corpus, fs::path(dir.path()) / "j1", 1, nothing, std::nullopt);
+  EXPECT_EQ(one.status, 0) << one.errors;
+  EXPECT_EQ(one.run.threads, 1u);
+  // What the run did: 40 pages copied, and the copy behind them read too.
+  EXPECT_EQ(one.run.pages_found, 40);
+  EXPECT_EQ(one.run.pages_copied, 40);
+  EXPECT_EQ(one.run.pages_parsed, 41);
+  EXPECT_EQ(one.run.failure, "");
+  for (unsigned startable : {0u, 2u}) {
+    SCOPED_TRACE(std::to_string(startable) + " threads start");
+    unsigned tried = 0;
+    const ThreadStarter start = [&](std::function<void()> body) {
+      if (tried++ >= startable) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      return std::thread(std::move(body));
+    };
+    const InProcess eight =
+        RunMain(corpus, fs::path(dir.path()) / "j8", 8, nothing, std::nullopt, start);
+    EXPECT_EQ(eight.run.threads, startable + 1);
     EXPECT_EQ(one.status, eight.status);
     EXPECT_EQ(one.errors, eight.errors);
     EXPECT_TRUE(one.out == eight.out) << "standard output differs";
-    EXPECT_EQ(one.failures, eight.failures);
     EXPECT_EQ(Differences(one.files, eight.files), "");
   }
 }

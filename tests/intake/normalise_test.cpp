@@ -174,11 +174,22 @@ class NormaliseTest : public ::testing::Test {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  int64_t Run(text::FileSystem& fs) {
-    text::TextFiles files(fs);
-    return NormalisePages(files);
+  // Copies page k; the first failure, if any.
+  static text::Status Copy(text::FileSystem& fs, int64_t page) {
+    PageCopy copy;
+    copy.Convert(fs, page);
+    return copy.Write(fs);
   }
-  int64_t Run() { return Run(*posix_); }
+  // Copies pages 1 to `pages` with one PageCopy, as a thread of the run
+  // copies page after page with its buffers.
+  void CopyAll(int64_t pages) {
+    PageCopy copy;
+    for (int64_t k = 1; k <= pages; ++k) {
+      copy.Convert(*posix_, k);
+      EXPECT_TRUE(copy.Write(*posix_).ok()) << k;
+      copy.Release();
+    }
+  }
 
   std::string dir_;
   fs::path old_dir_;
@@ -215,7 +226,7 @@ TEST_F(NormaliseTest, BlockBoundariesDoNotShowInTheText) {
   for (size_t i = 0; i < pages.size(); ++i)
     Put("r" + std::to_string(i + 1) + ".htm", pages[i].bytes);
 
-  EXPECT_EQ(Run(), static_cast<int64_t>(pages.size()));
+  CopyAll(static_cast<int64_t>(pages.size()));
   for (size_t i = 0; i < pages.size(); ++i) {
     std::string got = Get("r" + std::to_string(i + 1) + ".txt");
     std::string expected = Reference(pages[i].bytes);
@@ -234,7 +245,7 @@ TEST_F(NormaliseTest, EmptyPageAndEndingBlanks) {
   // a line end is kept whole.
   Put("r3.htm", "x\n" + std::string(3 << 20, ' '));
   Put("r4.htm", "x" + std::string(200000, ' ') + "\n");
-  EXPECT_EQ(Run(), 4);
+  CopyAll(4);
   EXPECT_TRUE(fs::exists("r1.txt"));
   EXPECT_EQ(Get("r1.txt"), "");
   EXPECT_EQ(Show(Get("r2.txt")), Show("<P>a \r\nb\r\n"));
@@ -242,33 +253,12 @@ TEST_F(NormaliseTest, EmptyPageAndEndingBlanks) {
   EXPECT_TRUE(Get("r4.txt") == "x" + std::string(200000, ' ') + "\r\n");
 }
 
-TEST_F(NormaliseTest, PagesAreTakenUntilTheFirstMissingNumber) {
-  for (int k = 1; k <= 11; ++k)
-    Put("r" + std::to_string(k) + ".htm", "page " + std::to_string(k) + "\n");
+// The copy an earlier run left goes, however much longer it was.
+TEST_F(NormaliseTest, ACopyLeftBeforeIsReplaced) {
+  Put("r2.htm", "page 2\n");
   Put("r2.txt", "a stale text much longer than the new one\r\n");
-  EXPECT_EQ(Run(), 11);
+  EXPECT_TRUE(Copy(*posix_, 2).ok());
   EXPECT_EQ(Get("r2.txt"), "page 2\r\n");
-  EXPECT_EQ(Get("r10.txt"), "page 10\r\n");
-  EXPECT_EQ(Get("r11.txt"), "page 11\r\n");
-  EXPECT_FALSE(fs::exists("r12.txt"));
-}
-
-TEST_F(NormaliseTest, AGapEndsTheSequence) {
-  Put("r1.htm", "one");
-  Put("r3.htm", "three");
-  EXPECT_EQ(Run(), 1);
-  EXPECT_EQ(Get("r1.txt"), "one");
-  EXPECT_FALSE(fs::exists("r2.txt"));
-  EXPECT_FALSE(fs::exists("r3.txt"));
-}
-
-TEST_F(NormaliseTest, ADirectoryEndsTheSequenceLikeAMissingPage) {
-  Put("r1.htm", "one");
-  fs::create_directory("r2.htm");
-  Put("r3.htm", "three");
-  EXPECT_EQ(Run(), 1);
-  EXPECT_FALSE(fs::exists("r2.txt"));
-  EXPECT_FALSE(fs::exists("r3.txt"));
 }
 
 TEST_F(NormaliseTest, APageThatCannotBeOpenedGivesAnEmptyText) {
@@ -277,7 +267,8 @@ TEST_F(NormaliseTest, APageThatCannotBeOpenedGivesAnEmptyText) {
   Put("r2.htm", "two\n");
   test_support::FaultyFileSystem faulty;
   faulty.FailOpen("r1.htm", EACCES);
-  EXPECT_EQ(Run(faulty), 2);
+  EXPECT_TRUE(Copy(faulty, 1).ok());
+  EXPECT_TRUE(Copy(faulty, 2).ok());
   EXPECT_TRUE(fs::exists("r1.txt"));
   EXPECT_EQ(Get("r1.txt"), "");
   EXPECT_EQ(Get("r2.txt"), "two\r\n");
@@ -288,7 +279,8 @@ TEST_F(NormaliseTest, APageThatCannotBeReadGivesAnEmptyText) {
   Put("r2.htm", "two\n");
   test_support::FaultyFileSystem faulty;
   faulty.FailReads("r1.htm", EIO);
-  EXPECT_EQ(Run(faulty), 2);
+  EXPECT_TRUE(Copy(faulty, 1).ok());
+  EXPECT_TRUE(Copy(faulty, 2).ok());
   EXPECT_EQ(Get("r1.txt"), "");
   EXPECT_EQ(Get("r2.txt"), "two\r\n");
 }
@@ -298,41 +290,34 @@ TEST_F(NormaliseTest, APageWithoutReadPermissionGivesAnEmptyText) {
   Put("r1.htm", "one\n");
   Put("r2.htm", "two\n");
   ::chmod("r1.htm", 0);
-  EXPECT_EQ(Run(), 2);
+  CopyAll(2);
   EXPECT_EQ(Get("r1.txt"), "");
   EXPECT_EQ(Get("r2.txt"), "two\r\n");
 }
 
-TEST_F(NormaliseTest, ATextThatCannotBeCreatedIsSkipped) {
-  Put("r1.htm", "one\n");
-  Put("r2.htm", "two\n");
-  Put("r3.htm", "three\n");
-  fs::create_directory("r2.txt");
-  test_support::FaultyFileSystem faulty;
-  faulty.FailCreate("r1.txt", EACCES);
-  EXPECT_EQ(Run(faulty), 3);
-  EXPECT_FALSE(fs::exists("r1.txt"));
-  EXPECT_TRUE(fs::is_directory("r2.txt"));
-  EXPECT_EQ(Get("r3.txt"), "three\r\n");
-}
-
-// A disk that fills up in the middle of a page leaves a text that is a
-// clean beginning of the converted page, and the run goes on.
-TEST_F(NormaliseTest, AFullDiskLeavesABeginningOfThePage) {
+// A copy that cannot be created, or written whole, gives its failure:
+// the run stops there.  A short write leaves a clean beginning of the
+// converted page.
+TEST_F(NormaliseTest, ACopyThatCannotBeWrittenGivesItsFailure) {
   std::string page;
   for (int i = 0; i < 30000; ++i) page += "line " + std::to_string(i) + "\n";
   Put("r1.htm", page);
   Put("r2.htm", "two\n");
+  Put("r3.htm", "three\n");
+  fs::create_directory("r2.txt");
   test_support::FaultyFileSystem faulty;
-  text::RecordingFileSystem recorded(faulty);
   faulty.SetWriteBudget(100000);
-  EXPECT_EQ(Run(recorded), 2);
-  std::string got = Get("r1.txt");
-  std::string expected = Reference(page);
+  const text::Status full = Copy(faulty, 1);
+  EXPECT_EQ(full.os_error(), ENOSPC) << full.ToString();
+  const std::string got = Get("r1.txt");
   EXPECT_EQ(got.size(), 100000u);
-  EXPECT_TRUE(expected.compare(0, got.size(), got) == 0);
-  EXPECT_EQ(Get("r2.txt"), "");
-  EXPECT_FALSE(recorded.write_failures().empty());
+  EXPECT_TRUE(Reference(page).compare(0, got.size(), got) == 0);
+  EXPECT_FALSE(Copy(*posix_, 2).ok());  // a directory holds the name
+  EXPECT_TRUE(fs::is_directory("r2.txt"));
+  test_support::FaultyFileSystem refusing;
+  refusing.FailCreate("r3.txt", EACCES);
+  EXPECT_EQ(Copy(refusing, 3).os_error(), EACCES);
+  EXPECT_FALSE(fs::exists("r3.txt"));
 }
 
 }  // namespace

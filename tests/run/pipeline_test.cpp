@@ -1,7 +1,8 @@
 // The ordered pipeline on its own, with plain functions: every item is
 // committed once, in order, on the calling thread; work overlaps; no more
-// items are in flight than the window allows; and an error comes out at
-// its item's turn, as it would on one thread.
+// items are in flight than the window allows; an error comes out at its
+// item's turn, as it would on one thread; and workers that cannot start
+// are done without.
 #include "run/pipeline.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,9 +34,11 @@ struct Tally {
   int64_t admitted = 0;
 };
 
-// Runs items 1 .. last through RunInOrder; `fail` may throw in any step.
+// Runs items 1 .. last through RunInOrder with `threads` workers; `fail`
+// may throw in any step.
 int64_t RunItems(unsigned threads, size_t window, int64_t last, Tally& tally,
-                 const std::function<void(const char* step, int64_t)>& fail = nullptr) {
+                 const std::function<void(const char* step, int64_t)>& fail = nullptr,
+                 const ThreadStarter& start = nullptr, unsigned* started = nullptr) {
   const std::thread::id caller = std::this_thread::get_id();
   return RunInOrder<uint64_t>(
       threads, window, 1,
@@ -60,7 +64,8 @@ int64_t RunItems(unsigned threads, size_t window, int64_t last, Tally& tally,
         --tally.in_flight;
         tally.committed.push_back(item);
         tally.values.push_back(value);
-      });
+      },
+      start, started);
 }
 
 TEST(Pipeline, CommitsEveryItemOnceInOrderWithinTheWindow) {
@@ -69,8 +74,9 @@ TEST(Pipeline, CommitsEveryItemOnceInOrderWithinTheWindow) {
     size_t window;
     int64_t items;
   };
-  for (const Case& c : {Case{1, 1, 20}, Case{1, 4, 20}, Case{4, 1, 20}, Case{8, 3, 200},
-                        Case{8, 64, 500}, Case{3, 7, 0}, Case{16, 32, 1}}) {
+  for (const Case& c :
+       {Case{0, 1, 20}, Case{0, 4, 20}, Case{1, 1, 20}, Case{1, 4, 20}, Case{4, 1, 20},
+        Case{8, 3, 200}, Case{8, 64, 500}, Case{3, 7, 0}, Case{16, 32, 1}}) {
     SCOPED_TRACE(std::to_string(c.threads) + " threads, window " + std::to_string(c.window) + ", " +
                  std::to_string(c.items) + " items");
     Tally tally;
@@ -117,7 +123,7 @@ TEST(Pipeline, AnErrorComesOutAtItsItemsTurn) {
   };
   for (const Case& c :
        {Case{"admit", 6}, Case{"work", 4}, Case{"commit", 3}, Case{"work", 1}, Case{"admit", 1}}) {
-    for (unsigned threads : {1u, 8u}) {
+    for (unsigned threads : {0u, 8u}) {
       SCOPED_TRACE(std::string(c.step) + " fails at item " + std::to_string(c.item) + ", " +
                    std::to_string(threads) + " threads");
       Tally tally;
@@ -137,6 +143,28 @@ TEST(Pipeline, AnErrorComesOutAtItsItemsTurn) {
       for (int64_t k = 1; k < c.item; ++k) before.push_back(k);
       EXPECT_EQ(tally.committed, before);
     }
+  }
+}
+
+// Workers that cannot be started (a process or memory limit) are done
+// without: the items are all committed, in order, by the workers that
+// started, or by the calling thread alone.
+TEST(Pipeline, ThreadsThatCannotStartAreDoneWithout) {
+  for (unsigned startable : {0u, 1u, 3u}) {
+    SCOPED_TRACE(std::to_string(startable) + " of 8 workers start");
+    unsigned tried = 0;
+    const ThreadStarter start = [&](std::function<void()> body) {
+      if (tried++ >= startable) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      return std::thread(std::move(body));
+    };
+    Tally tally;
+    unsigned started = 99;
+    EXPECT_EQ(RunItems(8, 16, 100, tally, nullptr, start, &started), 100);
+    EXPECT_EQ(started, startable);
+    ASSERT_EQ(tally.committed.size(), 100u);
+    for (int64_t k = 1; k <= 100; ++k) EXPECT_EQ(tally.values[k - 1], Churn(k));
   }
 }
 

@@ -483,22 +483,6 @@ TEST_F(SafeWrites, StoppedBySignal) {
   }
 }
 
-// Memory that runs out while a page is read ends the run with a message
-// naming the page; the folder is as it was.
-TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
-  fs::path folder = PagesFolder(Dir("memory"), kExampleCount);
-  const auto before = Files(folder);
-  Outcome run = RunIn(folder, Watching([](const std::string& at) {
-                        if (at == "open r3.txt") throw std::bad_alloc();
-                      }));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors,
-            "patdb: out of memory while reading r3.txt\n"
-            "patdb: the run failed; the previous files in . are unchanged\n");
-  EXPECT_TRUE(Files(folder) == before);
-  EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
-}
-
 // A file whose reads run out of memory, as a page too large for the
 // machine would.
 class OutOfMemoryOnRead final : public test_support::ForwardingFile {
@@ -523,22 +507,30 @@ class OutOfMemoryReading final : public test_support::ForwardingFileSystem {
   std::string name_;
 };
 
-// On several threads the pages are opened ahead of the one being read:
-// memory that runs out on a worker still names the page it was reading.
-TEST_F(SafeWrites, OutOfMemoryOnAWorkerNamesItsPage) {
-  for (const char* page : {"r3.htm", "r3.txt"}) {
-    SCOPED_TRACE(page);
-    fs::path folder = PagesFolder(Dir(std::string("memory_") + page), kExampleCount);
-    const auto before = Files(folder);
-    Hooks hooks;
-    hooks.files = [page](text::FileSystem& staged) {
-      return std::make_shared<OutOfMemoryReading>(staged, page);
-    };
-    Outcome run = RunIn(folder, hooks, 4);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.errors, "patdb: out of memory while reading " + std::string(page) +
-                              "\npatdb: the run failed; the previous files in . are unchanged\n");
-    EXPECT_TRUE(Files(folder) == before);
+// Memory that runs out while a page is read ends the run with a message
+// naming the page, on whichever thread read it (and on several, the
+// advice to use fewer); the folder is as it was.
+// The copy an earlier run left behind the last page is named the same.
+TEST_F(SafeWrites, OutOfMemoryNamesThePage) {
+  for (unsigned jobs : {1u, 4u}) {
+    for (const char* page : {"r3.htm", "r5.txt"}) {
+      SCOPED_TRACE(std::string(page) + " on " + std::to_string(jobs));
+      fs::path folder = PagesFolder(Dir(std::string("memory_") + page), kExampleCount);
+      WriteFile(folder / "r5.txt", "a copy left by an earlier run\r\n");
+      const auto before = Files(folder);
+      Hooks hooks;
+      hooks.files = [page](text::FileSystem& staged) {
+        return std::make_shared<OutOfMemoryReading>(staged, page);
+      };
+      Outcome run = RunIn(folder, hooks, jobs);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.errors,
+                "patdb: memory ran out while reading " + std::string(page) + "\n" +
+                    (jobs > 1 ? "patdb: fewer threads need less memory: try -j 1\n" : "") +
+                    "patdb: the run failed; the previous files in . are unchanged\n");
+      EXPECT_TRUE(Files(folder) == before);
+      EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
+    }
   }
 }
 

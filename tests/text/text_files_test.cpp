@@ -249,34 +249,6 @@ TEST_F(TextFilesTest, AShortWriteGivesTheBytesWritten) {
   EXPECT_EQ(failures[0].status.os_error(), ENOSPC);
 }
 
-// Work done again from where it began: the failures noted since are
-// forgotten, and the names created while the log is kept (failed ones
-// too) are handed over once, so that their files can be taken back.
-TEST_F(TextFilesTest, FailuresAndCreationsSinceAPointCanBeTakenBack) {
-  test_support::FaultyFileSystem faulty;
-  faulty.FailCreate(Path("x.txt"), EACCES);
-  faulty.FailCreate(Path("c.txt"), EACCES);
-  RecordingFileSystem recorded(faulty);
-  Status status;
-  EXPECT_EQ(recorded.Create(Path("x.txt"), &status), nullptr);  // a failure before
-  EXPECT_TRUE(recorded.Create(Path("a.txt"), &status));
-  const size_t before = recorded.write_failure_count();
-  EXPECT_EQ(before, 1u);
-
-  recorded.KeepCreated(true);
-  EXPECT_TRUE(recorded.Create(Path("b.txt"), &status));
-  EXPECT_EQ(recorded.Create(Path("c.txt"), &status), nullptr);
-  EXPECT_EQ(recorded.write_failure_count(), 2u);
-  recorded.KeepCreated(false);
-  EXPECT_TRUE(recorded.Create(Path("d.txt"), &status));
-
-  EXPECT_EQ(recorded.TakeCreated(), (std::vector<std::string>{Path("b.txt"), Path("c.txt")}));
-  EXPECT_TRUE(recorded.TakeCreated().empty());
-  recorded.ForgetWriteFailuresAfter(before);
-  ASSERT_EQ(recorded.write_failures().size(), 1u);
-  EXPECT_EQ(recorded.write_failures()[0].name, Path("x.txt"));
-}
-
 // The test disk that frees space: a removed file, or one created anew
 // under its name, gives back what was written to it; the others keep it.
 TEST_F(TextFilesTest, ADiskGivesBackTheSpaceOfARemovedFile) {

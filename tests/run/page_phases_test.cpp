@@ -1,4 +1,4 @@
-#include "parse/page_loop.h"
+#include "run/page_phases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "intake/normalise.h"
 #include "schema/areas.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
 
-namespace patdb::parse {
+namespace patdb::run {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -68,6 +67,16 @@ Lines PageWith(const std::string& patnr, int n) {
   return lines;
 }
 
+// Every page through the page phases on `jobs` threads, over the tables
+// of t; the number of pages parsed.
+int64_t Pages(test_support::ParsingTables& t, text::FileSystem& fs, unsigned jobs = 1) {
+  PageParts parts(fs, t.op, *t.areas);
+  parts.jobs = jobs;
+  PagesRead done;
+  ReadPages(parts, &done);
+  return done.parsed;
+}
+
 // Every table of the parsing phase, closed and read back without the store.
 void ExpectTablesValid(test_support::ParsingTables& t) {
   t.areas->DBCLOSEALL();
@@ -80,26 +89,33 @@ void ExpectTablesValid(test_support::ParsingTables& t) {
 
 TEST(PageLoopTest, NoPageFile) {
   test_support::ParsingTables t;
-  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 0);
+  EXPECT_EQ(Pages(t, *t.fs), 0);
   EXPECT_EQ(t.areas->current_area(), schema::Area::kData);
   EXPECT_EQ(t.areas->RECCOUNT(), 0u);
   EXPECT_TRUE(t.Records(schema::Area::kTi).empty());
   EXPECT_FALSE(std::filesystem::exists("nr.ntx"));
 }
 
+// Pages are copied up to the first missing page; the copies an earlier
+// run left behind them are parsed up to the first missing one, on any
+// number of threads.  A page in the gap is neither copied nor parsed.
 TEST(PageLoopTest, StaleTextFileIsParsedAndAGapEndsTheLoop) {
-  test_support::ParsingTables t;
-  for (int k = 1; k <= 3; ++k) {
-    WriteFile("r" + std::to_string(k) + ".htm", Text(PageWith(std::to_string(100 + k), 1)));
+  for (unsigned jobs : {1u, 4u}) {
+    SCOPED_TRACE(std::to_string(jobs) + " threads");
+    test_support::ParsingTables t;
+    for (int k = 1; k <= 3; ++k) {
+      WriteFile("r" + std::to_string(k) + ".htm", Text(PageWith(std::to_string(100 + k), 1)));
+    }
+    WritePage(2, Text(PageWith("stale, replaced", 1)));
+    WritePage(4, Text(PageWith("stale", 2)));
+    WriteFile("r6.htm", Text(PageWith("after the gap", 1)));
+    EXPECT_EQ(Pages(t, *t.fs, jobs), 4);
+    std::vector<std::string> got;
+    for (auto& r : t.Records(schema::Area::kTi))
+      got.push_back(r["NR"] + " " + r["PATNR"] + " " + r["NRINV"]);
+    EXPECT_EQ(got, (std::vector<std::string>{"n1 101 1", "n2 102 1", "n3 103 1", "n4 stale 2"}));
+    EXPECT_FALSE(std::filesystem::exists("r6.txt"));
   }
-  WritePage(4, Text(PageWith("stale", 2)));
-  WritePage(6, Text(PageWith("after the gap", 1)));
-  intake::NormalisePages(*t.files);
-  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 4);
-  std::vector<std::string> got;
-  for (auto& r : t.Records(schema::Area::kTi))
-    got.push_back(r["NR"] + " " + r["PATNR"] + " " + r["NRINV"]);
-  EXPECT_EQ(got, (std::vector<std::string>{"n1 101 1", "n2 102 1", "n3 103 1", "n4 stale 2"}));
 }
 
 // A copy that cannot be opened is an open error, as the line import
@@ -112,7 +128,7 @@ TEST(PageLoopTest, CopyThatCannotBeOpened) {
   fs.FailOpen("r2.txt", EACCES, 1);
   fs.FailOpen("r3.txt", EACCES);
   t.op.retries = 1;
-  EXPECT_EQ(PageLoop(*t.areas, *t.files, fs, t.op), 3);
+  EXPECT_EQ(Pages(t, fs), 3);
   ASSERT_EQ(t.op.errors.size(), 2u);
   for (const text::RunError& e : t.op.errors) {
     EXPECT_EQ(e.description, "Open error");
@@ -132,7 +148,7 @@ TEST(PageLoopTest, CopyThatCannotBeOpened) {
 TEST(PageLoopTest, TwelvePagesStoreIntoTheirOwnRecords) {
   test_support::ParsingTables t;
   for (int k = 1; k <= 12; ++k) WritePage(k, Text(PageWith(std::to_string(k), k % 4 + 1)));
-  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 12);
+  EXPECT_EQ(Pages(t, *t.fs), 12);
   EXPECT_EQ(t.areas->current_area(), schema::Area::kData);
   EXPECT_EQ(t.areas->RECCOUNT(), 0u);  // data emptied by the last pass
 
@@ -170,7 +186,7 @@ TEST(PageLoopTest, EmptyPageAndPageWithoutMarkers) {
   WritePage(1, "");
   WritePage(2, Text({"just", "some", "text"}));
   WritePage(3, Text(PageWith("3", 1)));
-  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), 3);
+  EXPECT_EQ(Pages(t, *t.fs), 3);
   auto ti = t.Records(schema::Area::kTi);
   ASSERT_EQ(ti.size(), 3u);
   EXPECT_EQ(ti[0]["NR"], "n1");
@@ -213,7 +229,7 @@ TEST(PageLoopTest, MarkersOnTheLastLine) {
     WritePage(++k, Text({"x", std::string("<B>") + marker + "</B>"}));
     WritePage(++k, std::string(marker));
   }
-  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), k);
+  EXPECT_EQ(Pages(t, *t.fs), k);
   EXPECT_EQ(t.Records(schema::Area::kTi).size(), static_cast<size_t>(k));
   EXPECT_TRUE(t.Records(schema::Area::kInv).empty());
   EXPECT_TRUE(t.Records(schema::Area::kAss).empty());
@@ -289,7 +305,7 @@ TEST(PageLoopTest, PagesOfAnyBytes) {
       }
       WritePage(k, bytes);
     }
-    EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), kPages);
+    EXPECT_EQ(Pages(t, *t.fs), kPages);
     EXPECT_EQ(t.Records(schema::Area::kTi).size(), static_cast<size_t>(kPages));
     // Only the errors a page can cause.
     for (const auto& e : t.op.errors) EXPECT_EQ(e.description, "Data width error");
@@ -328,8 +344,7 @@ TEST(PageLoopTest, RealPages) {
   for (size_t i = 0; i < pages.size(); ++i) {
     std::filesystem::copy_file(pages[i], "r" + std::to_string(i + 1) + ".htm");
   }
-  intake::NormalisePages(*t.files);
-  EXPECT_EQ(PageLoop(*t.areas, *t.files, *t.fs, t.op), static_cast<int64_t>(pages.size()));
+  EXPECT_EQ(Pages(t, *t.fs), static_cast<int64_t>(pages.size()));
   std::map<std::string, int> inv;
   std::map<std::string, int> last_assnr;
   for (auto& r : t.Records(schema::Area::kInv)) ++inv[r["NR"]];
@@ -358,4 +373,4 @@ TEST(PageLoopTest, RealPages) {
 }
 
 }  // namespace
-}  // namespace patdb::parse
+}  // namespace patdb::run
