@@ -45,6 +45,12 @@ PlaceCounts ReadPlaces(table::WorkAreas& areas) {
     areas.DBSKIP(1);
   }
   counts.Seal();
+  // word.ntx, the index of words by place, is an output of its own; no
+  // search needs it.  Its keys are the places, which the counts never
+  // change, so it is built, written and let go now, before nr over temp2
+  // takes its memory.
+  areas.DBCREATEINDEX("word", "word");
+  areas.ORDLISTCLEAR();
   return counts;
 }
 
@@ -171,12 +177,6 @@ std::vector<CountOverflow> PlaceStats(table::WorkAreas& areas, text::Operator& o
     WriteCounts(areas, op, counts);
     overflows = counts.Overflows();
   }
-  // word.ntx, the index of words by place, is an output of its own; no
-  // search needs it any more, so it is written and let go at once rather
-  // than held beside nr over temp2 until the run closes everything.
-  areas.DBSELECTAREA(SecondPass::kWords);
-  areas.DBCREATEINDEX("word", "word");
-  areas.ORDLISTCLEAR();
   areas.DBSELECTAREA(SecondPass::kTi);
   return overflows;
 }
