@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/key_index.h"
-#include "text/file_system.h"
 
 namespace {
 

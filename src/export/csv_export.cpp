@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "export/new_file.h"
+#include "files/new_file.h"
 
 namespace patdb::exporter {
 
@@ -30,7 +30,7 @@ void AppendCell(const Cell& cell, std::string* out) {
   }
 }
 
-text::Status WriteTable(FinishedTable& table, NewFile& file) {
+text::Status WriteTable(FinishedTable& table, NewFile& file, const std::function<bool()>& stopped) {
   std::string row;
   for (size_t i = 0; i < table.columns().size(); ++i) {
     if (i > 0) row.push_back(',');
@@ -40,6 +40,7 @@ text::Status WriteTable(FinishedTable& table, NewFile& file) {
   text::Status status = file.Write(row);
   std::vector<Cell> cells;
   while (status.ok() && table.Next(&cells)) {
+    if (stopped && stopped()) return text::Status::Error("stopped");
     row.clear();
     for (size_t i = 0; i < cells.size(); ++i) {
       if (i > 0) row.push_back(',');
@@ -68,19 +69,18 @@ void AppendCsvField(std::string_view value, std::string* out) {
 }
 
 text::Status WriteCsv(const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                      const std::string& folder) {
+                      const std::string& folder, const std::function<bool()>& stopped) {
   std::vector<std::unique_ptr<NewFile>> files;
   for (const auto& table : tables) {
     files.emplace_back();
     text::Status status = NewFile::Create(folder + "/" + table->name() + ".csv", &files.back());
-    if (status.ok()) status = WriteTable(*table, *files.back());
+    if (status.ok()) status = WriteTable(*table, *files.back(), stopped);
     if (!status.ok()) return status;  // every file written so far goes
   }
-  for (const auto& file : files) {
-    text::Status status = file->PutInPlace();
-    if (!status.ok()) return status;
-  }
-  return text::Status::Ok();
+  // The set as a whole: a failure leaves the previous set, all of it.
+  std::vector<NewFile*> set;
+  for (const auto& file : files) set.push_back(file.get());
+  return NewFile::PutAllInPlace(set);
 }
 
 }  // namespace patdb::exporter

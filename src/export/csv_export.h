@@ -6,6 +6,7 @@
 // texts whole.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,9 +22,10 @@ void AppendCsvField(std::string_view value, std::string* out);
 
 // Writes <folder>/<table>.csv for every table.  Every file is written
 // under a name of its own first; only when all are complete are they put
-// in place, so that a failure leaves none of them, and an earlier file of
-// such a name stays as it was.
+// in place, as one set, so that a failure leaves none of them and the
+// earlier files of such names as they were, all of them.
+// `stopped`, asked once a row, ends the export where it says so.
 text::Status WriteCsv(const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                      const std::string& folder);
+                      const std::string& folder, const std::function<bool()>& stopped = {});
 
 }  // namespace patdb::exporter

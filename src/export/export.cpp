@@ -1,13 +1,13 @@
 #include "export/export.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -20,8 +20,10 @@
 #include "export/map_export.h"
 #include "export/place_data.h"
 #include "export/sqlite_export.h"
-#include "text/file_system.h"
-#include "text/staged_folder.h"
+#include "files/file_system.h"
+#include "files/folder_lock.h"
+#include "files/staged_folder.h"
+#include "schema/output_names.h"
 
 namespace patdb::exporter {
 
@@ -51,15 +53,17 @@ const char* const kExportUsage =
     "(from patdb-run.txt).  Texts are turned into UTF-8 from each page's character\n"
     "set; blank numbers, YEAR 0 and empty memos are empty (NULL).  FILE and OUTDIR\n"
     "are taken relative to DIR when -C is given, as if started there.  An existing\n"
-    "FILE, or CSV file in OUTDIR, is replaced only when the export is complete; a\n"
-    "failed export leaves no file.  The tables are only read.\n"
+    "FILE, or the CSV files in OUTDIR (as one set), are replaced only when the\n"
+    "export is complete; a failed or stopped export leaves no file of its own.\n"
+    "FILE may not be a page or a file that patdb makes.  The tables are only read.\n"
     "\n"
     "Options:\n"
     "  -C DIR, --directory DIR   read the tables of DIR\n"
     "  --help                    show this text\n"
     "\n"
     "Exit status: 0 done; 1 a table is missing or damaged, or the output could\n"
-    "not be written; 2 a wrong command line.\n";
+    "not be written; 2 a wrong command line; 130 or 143 stopped by SIGINT or\n"
+    "SIGTERM.\n";
 
 namespace {
 
@@ -125,6 +129,15 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// True when the path's last part is a name the program makes or reads in
+// a folder: a page, a page copy, a table, an index, a list, pages.csv.
+// The file written there would stand in for that file.
+bool IsProgramName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return schema::IsRunOutputName(name) || schema::IsPageName(name) || name == "pages.csv";
+}
+
 // True when path is the same file as one that the export reads: writing
 // the database there would put it in place of a table.
 bool IsInput(const std::string& path) {
@@ -147,24 +160,6 @@ bool IsInput(const std::string& path) {
   return false;
 }
 
-// A run holds an exclusive lock on its folder while it writes and puts its
-// files in place; the export reads under a shared one, so that it never
-// reads the tables of a run that is still putting them in place.
-class FolderLock {
- public:
-  FolderLock() : fd_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~FolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  // False when a run holds the folder.
-  bool Shared() { return fd_ < 0 || ::flock(fd_, LOCK_SH | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
-
- private:
-  int fd_;
-};
-
 std::string Summary(const std::vector<std::unique_ptr<FinishedTable>>& tables) {
   std::string out;
   for (const auto& table : tables) {
@@ -185,16 +180,18 @@ FinishedTable& Named(const std::vector<std::unique_ptr<FinishedTable>>& tables,
 // Writes the format the request names, the places located where it
 // needs them.
 // *summary tells what was written.
+// `stopped` ends the SQLite and CSV exports where it says so.
 text::Status Write(text::FileSystem& fs, const Request& request,
                    const std::vector<std::unique_ptr<FinishedTable>>& tables,
-                   std::string* summary) {
+                   const std::function<bool()>& stopped, std::string* summary) {
   places::PlaceCounter counter;
   text::Status status = CountPlaces(fs, &counter);
   if (!status.ok()) return status;
   if (request.format == "sqlite" || request.format == "csv") {
     AddExactCounts(Named(tables, "words"), counter.Finish());
-    return request.format == "sqlite" ? WriteSqlite(tables, PATDB_VERSION, request.target)
-                                      : WriteCsv(tables, request.target);
+    return request.format == "sqlite"
+               ? WriteSqlite(tables, PATDB_VERSION, request.target, nullptr, stopped)
+               : WriteCsv(tables, request.target, stopped);
   }
   if (request.format == "map") return WriteMap(fs, counter, request.target, summary);
   std::vector<PlaceFeature> features;
@@ -208,17 +205,21 @@ text::Status Write(text::FileSystem& fs, const Request& request,
   return status;
 }
 
-int Export(const Request& request, std::ostream& errors) {
+int Export(const Request& request, std::ostream& errors, const std::function<bool()>& stopped) {
   const bool one_file = request.format != "csv";
-  if (one_file && (IsDirectory(request.target) || IsInput(request.target))) {
+  if (one_file &&
+      (IsDirectory(request.target) || IsInput(request.target) || IsProgramName(request.target))) {
     errors << Who(request) << request.target
            << (IsDirectory(request.target) ? " is a directory"
-                                           : " is one of the files the export reads")
+               : IsInput(request.target)   ? " is one of the files the export reads"
+                                           : " is a name of the pages or of the files patdb makes")
            << "; name a new file for the database\n";
     return 1;
   }
-  FolderLock lock;
-  if (!lock.Shared()) {
+  text::Status locked;
+  std::unique_ptr<files::FileSystem> folder = files::OpenPosixFolder(".", &locked);
+  if (folder &&
+      files::LockFolder(*folder, files::LockMode::kShared, nullptr) == files::Locked::kBusy) {
     errors << Who(request)
            << "a run of patdb is writing this folder; export when it has finished\n";
     return 1;
@@ -249,7 +250,7 @@ int Export(const Request& request, std::ostream& errors) {
     made_folder = true;
   }
   std::string summary;
-  status = Write(*fs, request, tables, &summary);
+  status = Write(*fs, request, tables, stopped, &summary);
   if (!status.ok()) {
     if (made_folder) ::rmdir(request.target.c_str());
     errors << Who(request) << status.ToString() << '\n' << Who(request) << "nothing written\n";
@@ -265,7 +266,7 @@ int Export(const Request& request, std::ostream& errors) {
 namespace {
 
 int Run(Request request, const std::vector<std::string>& args, const char* usage, std::ostream& out,
-        std::ostream& errors) {
+        std::ostream& errors, const volatile std::sig_atomic_t* stop) {
   std::string wrong = Parse(args, &request);
   if (!wrong.empty()) {
     errors << "patdb: " << wrong << '\n' << usage;
@@ -280,19 +281,27 @@ int Run(Request request, const std::vector<std::string>& args, const char* usage
            << std::strerror(errno) << '\n';
     return 2;
   }
-  return Export(request, errors);
+  const std::function<bool()> stopped = [stop] { return stop != nullptr && *stop != 0; };
+  const int status = Export(request, errors, stopped);
+  if (status != 0 && stopped()) {
+    // What was written is gone with the unfinished files.
+    errors << Who(request) << "stopped by " << (*stop == SIGINT ? "SIGINT" : "SIGTERM") << '\n';
+    return 128 + *stop;
+  }
+  return status;
 }
 
 }  // namespace
 
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
-  return Run(Request{}, args, kExportUsage, out, errors);
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+              const volatile std::sig_atomic_t* stop) {
+  return Run(Request{}, args, kExportUsage, out, errors, stop);
 }
 
 int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
   Request request;
   request.format = "map";
-  return Run(request, args, kMapUsage, out, errors);
+  return Run(request, args, kMapUsage, out, errors, nullptr);
 }
 
 }  // namespace patdb::exporter

@@ -3,6 +3,7 @@
 // The folder's files are only read.
 #pragma once
 
+#include <csignal>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -17,7 +18,11 @@ extern const char* const kExportUsage;
 // missing or damaged or the output could not be written (nothing of it is
 // left then), 2 for a wrong command line.  Messages go to `errors`; the
 // help text, when asked for, to `out`.
-int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors);
+// With `stop` (the signal that asked to stop, 0 while none did), a
+// SIGINT or SIGTERM ends the export with its unfinished files removed:
+// 130 or 143.
+int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+              const volatile std::sig_atomic_t* stop = nullptr);
 
 // Runs `patdb map ARGS...` (export/map_export.h), with the same statuses.
 int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors);

@@ -12,7 +12,7 @@
 
 #include "export/finished_table.h"
 #include "export/research_columns.h"
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/status.h"
 
 namespace patdb::exporter {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/status.h"
 
 namespace patdb::exporter {

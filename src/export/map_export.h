@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "files/file_system.h"
 #include "places/place_counts.h"
-#include "text/file_system.h"
 #include "text/status.h"
 
 namespace patdb::exporter {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "export/finished_table.h"
+#include "files/file_system.h"
 #include "places/located_place.h"
 #include "places/place_counts.h"
-#include "text/file_system.h"
 #include "text/status.h"
 
 namespace patdb::exporter {

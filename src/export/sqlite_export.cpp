@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "export/new_file.h"
 #include "export/places_table.h"
+#include "files/new_file.h"
 
 namespace patdb::exporter {
 
@@ -73,7 +73,8 @@ class Database {
     if (db_) sqlite3_close(db_);
   }
 
-  text::Status Open(const std::string& file, const std::string& path) {
+  text::Status Open(const std::string& file, const std::string& path,
+                    const std::function<bool()>* stopped) {
     path_ = path;
     // One thread uses the connection: it needs no locks of its own.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
@@ -81,6 +82,13 @@ class Database {
       return Failed("cannot open");
     }
     sqlite3_extended_result_codes(db_, 1);
+    // A stop asked for interrupts the statement under way.
+    if (stopped && *stopped) {
+      sqlite3_progress_handler(
+          db_, 10000,
+          [](void* asked) { return (*static_cast<const std::function<bool()>*>(asked))() ? 1 : 0; },
+          const_cast<std::function<bool()>*>(stopped));
+    }
     // The file is new and is thrown away on any failure, so it needs no
     // journal on the disk and no flush until it is complete.
     return Exec(
@@ -203,14 +211,15 @@ text::Status WriteInto(Database& db, const std::vector<std::unique_ptr<FinishedT
 
 text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tables,
                          const std::string& version, const std::string& path,
-                         const SqliteMore& more) {
+                         const SqliteMore& more, const std::function<bool()>& stopped) {
   std::unique_ptr<NewFile> file;
   text::Status status = NewFile::Create(path, &file);
   if (!status.ok()) return status;
   {
     Database db;
-    status = db.Open(file->temporary_name(), path);
+    status = db.Open(file->temporary_name(), path, &stopped);
     if (status.ok()) status = WriteInto(db, tables, version, more);
+    if (status.ok() && stopped && stopped()) status = text::Status::Error("stopped");
     if (!status.ok()) return status;  // the database closes, the file goes
     status = db.Close();
   }

@@ -26,8 +26,10 @@ using SqliteMore = std::function<text::Status(sqlite3* db)>;
 
 // Writes the tables (ti first) into a new database at path, in one
 // transaction; path is replaced only when the database is complete.
+// `stopped`, asked now and then, ends the export where it says so.
 text::Status WriteSqlite(const std::vector<std::unique_ptr<FinishedTable>>& tables,
                          const std::string& version, const std::string& path,
-                         const SqliteMore& more = nullptr);
+                         const SqliteMore& more = nullptr,
+                         const std::function<bool()>& stopped = {});
 
 }  // namespace patdb::exporter

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/status.h"
 
 namespace patdb::intake {

@@ -8,8 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <ostream>
 
+#include "files/file_system.h"
+#include "files/folder_lock.h"
+#include "files/new_file.h"
 #include "number/continuation.h"
 #include "number/name_source.h"
 
@@ -100,41 +104,33 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-// Writes all of bytes to fd: 0, or the error number.
-int WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t wrote = ::write(fd, bytes, count);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
-    bytes += wrote;
-    count -= static_cast<size_t>(wrote);
+// Makes `name` in `folder`, which must not hold it yet, with the bytes
+// that `fill` gives: under a name of its own first, put in place only
+// whole.  0, or the error number.
+int CreateNew(files::FileSystem& folder, const std::string& name,
+              const std::function<int(files::NewFile&)>& fill) {
+  std::unique_ptr<files::NewFile> file;
+  text::Status status = files::NewFile::Create(folder, name, &file);
+  if (status.ok()) {
+    if (int error = fill(*file)) return error;
+    status = file->Finish();
   }
-  return 0;
+  if (status.ok()) status = file->PutInPlace(files::RenameMode::kNoReplace);
+  return status.ok() ? 0 : (status.os_error() != 0 ? status.os_error() : EIO);
 }
 
-// Creates `to`, which must not exist yet, with the bytes that `fill`
-// writes into its descriptor; a file that could not be made completely is
-// removed.  0, or the error number.
-int CreateNew(const std::string& to, const std::function<int(int)>& fill) {
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out < 0) return errno;
-  int error = fill(out);
-  if (::close(out) != 0 && error == 0) error = errno;
-  if (error != 0) ::unlink(to.c_str());
-  return error;
-}
-
-int CopyFile(const std::string& from, const std::string& to) {
+int CopyFile(const std::string& from, files::FileSystem& folder, const std::string& to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return errno;
-  int error = CreateNew(to, [in](int out) {
+  int error = CreateNew(folder, to, [in](files::NewFile& out) {
     char buffer[64 * 1024];
     for (;;) {
       ssize_t got = ::read(in, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return errno;
       if (got == 0) return 0;
-      if (int failed = WriteAll(out, buffer, static_cast<size_t>(got))) return failed;
+      text::Status wrote = out.Write(std::string_view(buffer, static_cast<size_t>(got)));
+      if (!wrote.ok()) return wrote.os_error() != 0 ? wrote.os_error() : EIO;
     }
   });
   ::close(in);
@@ -201,6 +197,43 @@ void Done(const std::string& directory, size_t first, size_t pages, size_t copie
   errors << "; pages.csv tells which file each page key n<k> stands for\n";
 }
 
+// The error number of a failed write, 0 for none.
+int ErrorOf(const text::Status& status) {
+  if (status.ok()) return 0;
+  return status.os_error() != 0 ? status.os_error() : EIO;
+}
+
+// Gives the page its name in DIR: a hard link, or a copy where the file
+// system takes none (*copied then).  0, or the error number.
+int LinkOrCopy(const LinkFunction& link, const std::string& file, files::FileSystem& folder,
+               const std::string& directory, const std::string& name, bool* copied) {
+  int error = link(file, InFolder(directory, name));
+  if (error != 0 && error != EEXIST) {
+    error = CopyFile(file, folder, name);
+    *copied = error == 0;
+  }
+  return error;
+}
+
+// DIR, opened and locked as a run holds its folder: no run and no other
+// numbering works in it meanwhile, and no export reads it half-numbered.
+// nullptr, with the message given, when it cannot be had.
+std::unique_ptr<files::FileSystem> HoldFolder(const std::string& directory, std::ostream& errors) {
+  text::Status status;
+  std::unique_ptr<files::FileSystem> folder = files::OpenPosixFolder(directory, &status);
+  if (!folder) {
+    errors << "patdb number: cannot open " << directory << ": " << std::strerror(status.os_error())
+           << "; nothing was made\n";
+    return nullptr;
+  }
+  if (files::LockFolder(*folder, files::LockMode::kExclusive, nullptr) == files::Locked::kBusy) {
+    errors << "patdb number: another run of patdb is working in " << directory
+           << "; nothing was made (try again when it has finished)\n";
+    return nullptr;
+  }
+  return folder;
+}
+
 }  // namespace
 
 bool NaturalLess(const std::string& a, const std::string& b) {
@@ -262,10 +295,9 @@ bool GatherNames(const NumberOptions& options, std::vector<std::string>* names,
 
 namespace {
 
-// The names to number and where their numbers begin; false after saying
-// why nothing can be numbered.
-bool NamesAndStart(const NumberOptions& options, std::vector<std::string>* files,
-                   Continuation* continuation, std::ostream& errors) {
+// The names to number; false after saying why nothing can be numbered.
+bool NamesToNumber(const NumberOptions& options, std::vector<std::string>* files,
+                   std::ostream& errors) {
   std::string error_text;
   if (!GatherNames(options, files, &error_text)) {
     errors << "patdb number: " << error_text << "; nothing was made\n";
@@ -277,6 +309,12 @@ bool NamesAndStart(const NumberOptions& options, std::vector<std::string>* files
            << "; nothing was made\n";
     return false;
   }
+  return true;
+}
+
+// Where the numbers begin: after the folder's last page with --append.
+bool StartOf(const NumberOptions& options, Continuation* continuation, std::ostream& errors) {
+  std::string error_text;
   if (options.append && !FindContinuation(options.directory, continuation, &error_text)) {
     errors << "patdb number: " << error_text << "; nothing was made\n";
     return false;
@@ -286,46 +324,58 @@ bool NamesAndStart(const NumberOptions& options, std::vector<std::string>* files
 
 }  // namespace
 
-int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link) {
+int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link,
+                const volatile std::sig_atomic_t* stop) {
   std::vector<std::string> files;
+  if (!NamesToNumber(options, &files, errors) || !SourcesAreThere(options, files, errors)) return 1;
+  std::unique_ptr<files::FileSystem> folder = HoldFolder(options.directory, errors);
+  if (!folder) return 1;
+  // Read under the folder's lock: no other numbering moves its last page.
   Continuation continuation;
-  if (!NamesAndStart(options, &files, &continuation, errors)) return 1;
+  if (!StartOf(options, &continuation, errors)) return 1;
   const size_t first = continuation.last_page + 1;
-  if (!SourcesAreThere(options, files, errors) ||
-      !NamesAreFree(options, first, files.size(), !continuation.has_list, errors)) {
-    return 1;
-  }
+  if (!NamesAreFree(options, first, files.size(), !continuation.has_list, errors)) return 1;
   if (options.natural_sort) std::stable_sort(files.begin(), files.end(), NaturalLess);
 
   std::vector<std::string> made;
   std::string csv = continuation.has_list ? "" : "NR,FILE\r\n";
   size_t copies = 0;
+  auto remove_made = [&] {
+    for (const std::string& path : made) ::unlink(path.c_str());
+  };
   auto give_up = [&](const std::string& what, int error) {
     errors << "patdb number: cannot make " << what << ": " << std::strerror(error)
            << "; nothing was made\n";
-    for (const std::string& path : made) ::unlink(path.c_str());
+    remove_made();
     return 1;
   };
+  auto stopped = [&] {
+    if (stop == nullptr || *stop == 0) return false;
+    remove_made();
+    errors << "patdb number: stopped by " << (*stop == SIGINT ? "SIGINT" : "SIGTERM")
+           << "; nothing was made\n";
+    return true;
+  };
   for (size_t page = first; page < first + files.size(); ++page) {
+    if (stopped()) return 128 + *stop;
     const std::string& file = files[page - first];
     std::string path = InFolder(options.directory, PageName(page));
-    int error = link(file, path);
-    if (error != 0 && error != EEXIST) {
-      // Another file system, or one without hard links: a copy instead.
-      error = CopyFile(file, path);
-      if (error == 0) ++copies;
-    }
+    bool copied = false;
+    const int error = LinkOrCopy(link, file, *folder, options.directory, PageName(page), &copied);
+    copies += copied ? 1 : 0;
     if (error != 0) return give_up(path, error);
     made.push_back(path);
     csv += "n" + std::to_string(page) + "," + CsvField(file) + "\r\n";
   }
+  if (stopped()) return 128 + *stop;
   std::string csv_path = InFolder(options.directory, "pages.csv");
   int error = 0;
   if (continuation.has_list) {
     error = ExtendList(options.directory, continuation.list, csv);
     if (error != 0) csv_path = InFolder(options.directory, "pages.csv.new");
   } else {
-    error = CreateNew(csv_path, [&csv](int out) { return WriteAll(out, csv.data(), csv.size()); });
+    error = CreateNew(*folder, "pages.csv",
+                      [&csv](files::NewFile& out) { return ErrorOf(out.Write(csv)); });
   }
   if (error != 0) return give_up(csv_path, error);
 

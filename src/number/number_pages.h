@@ -14,6 +14,7 @@
 // page where the file system allows one, a copy otherwise.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -59,9 +60,12 @@ bool GatherNames(const NumberOptions& options, std::vector<std::string>* names, 
 
 // Numbers the pages.  Messages go to `errors`.  Returns the exit status:
 // 0 when every page got its name and pages.csv is written; 1 when a name
-// was taken already or a file could not be made (then nothing of this
-// call is left behind).
+// was taken already, a file could not be made or another run of patdb
+// holds DIR (then nothing of this call is left behind); 128 + the signal
+// when `stop` (the signal that asked to stop, 0 while none did) says
+// SIGINT or SIGTERM came, and what was made is removed.
 int NumberPages(const NumberOptions& options, std::ostream& errors,
-                const LinkFunction& link = PosixLink);
+                const LinkFunction& link = PosixLink,
+                const volatile std::sig_atomic_t* stop = nullptr);
 
 }  // namespace patdb::number

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/operator.h"
 
 namespace patdb::parse {

@@ -37,7 +37,8 @@ int Number(const std::vector<std::string>& args) {
   std::string error;
   if (!patdb::number::ParseNumberArguments(args, &options, &error)) return UsageError(error);
   options.standard_input = &std::cin;
-  return patdb::number::NumberPages(options, std::cerr);
+  return patdb::number::NumberPages(options, std::cerr, patdb::number::PosixLink,
+                                    patdb::run::InstallStopSignals());
 }
 
 // A whole run in the folder the options name.
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (words[0] == "number") return Number(rest);
     if (words[0] == "map") return patdb::exporter::RunMap(rest, std::cout, std::cerr);
-    return patdb::exporter::RunExport(rest, std::cout, std::cerr);
+    return patdb::exporter::RunExport(rest, std::cout, std::cerr, patdb::run::InstallStopSignals());
   }
   patdb::run::RunOptions options;
   std::string error;

@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
 #include "parse/page_records.h"
 #include "run/pipeline.h"
 #include "run/progress.h"
 #include "run/run_state.h"
 #include "schema/run_record.h"
 #include "table/work_areas.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 
 namespace patdb::run {

@@ -11,14 +11,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/staged_folder.h"
 #include "parse/page_text.h"
 #include "report/reports.h"
 #include "run/page_phases.h"
 #include "run/run_failure.h"
 #include "run/run_note.h"
 #include "schema/layouts.h"
+#include "schema/output_names.h"
 #include "schema/run_record.h"
-#include "text/staged_folder.h"
 #include "text/strings.h"
 
 namespace patdb::run {
@@ -127,6 +128,20 @@ bool ReportTakenNames(const RunSetup& setup, text::StagedFolder& folder, std::os
   if (taken.empty()) return false;
   errors << "patdb: nothing was written; move those out of the way and run again\n";
   return true;
+}
+
+// Names, the first ten of them, and how many more.
+std::string NameList(const std::vector<std::string>& names) {
+  constexpr size_t kNamesShown = 10;
+  if (names.empty()) return "none";
+  std::string list;
+  for (size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
+    list += (i > 0 ? ", " : "") + names[i];
+  }
+  if (names.size() > kNamesShown) {
+    list += " and " + std::to_string(names.size() - kNamesShown) + " more";
+  }
+  return list;
 }
 
 std::string Unchanged(const RunSetup& setup) {
@@ -289,6 +304,8 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
   options.date = setup.date;
   options.commit_step = setup.commit_step;
   options.threads = setup.jobs;
+  options.own_name = schema::IsRunOutputName;
+  options.mode_source = schema::PageOfCopy;
   // A stop is thrown once only, at the first safe point after the
   // signal: the quit's own tidying passes safe points too.
   std::atomic<bool> stopped{false};
@@ -338,9 +355,10 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
       folder->Discard();
       errors << "patdb: " << Unchanged(setup) << '\n';
     } else {
-      errors << "patdb: some files in " << setup.folder_name
-             << " are new and the others old; the next run completes the commit once the cause "
-                "is removed\n";
+      errors << "patdb: in " << setup.folder_name
+             << " these are new: " << NameList(folder->progress().new_names)
+             << "; these are still the old ones: " << NameList(folder->progress().old_names)
+             << "; the next run completes the commit once the cause is removed\n";
     }
     return 1;
   }

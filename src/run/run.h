@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "report/place_counts.h"
 #include "run/pipeline.h"
 #include "run/progress.h"
 #include "run/run_state.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/status.h"
 
 namespace patdb::run {

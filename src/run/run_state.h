@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "report/place_counts.h"
 #include "run/pipeline.h"
 #include "run/progress.h"
 #include "schema/run_record.h"
 #include "table/work_areas.h"
 #include "text/console.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 #include "text/settings.h"
 #include "text/text_files.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "report/place_counts.h"
 #include "report/run_summary.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/ntx_format.h"
-#include "text/file_system.h"
 #include "text/status.h"
 
 namespace patdb::table {

@@ -7,11 +7,11 @@ namespace patdb::table {
 
 using le::Get16;
 
-text::Status Damaged(const text::File& file, const std::string& what) {
+text::Status Damaged(const files::File& file, const std::string& what) {
   return text::Status::Corruption("damaged index file " + file.name() + ": " + what);
 }
 
-text::Status ReadLayout(const text::File& file, std::string_view data, PageLayout* layout) {
+text::Status ReadLayout(const files::File& file, std::string_view data, PageLayout* layout) {
   if (Get16(data, ntx::kSignatureOffset) != ntx::kSignature) return Damaged(file, "bad signature");
   const size_t key_width = Get16(data, ntx::kKeyWidthOffset);
   if (key_width < ntx::kMinKeyWidth || key_width > ntx::kMaxKeyWidth) {

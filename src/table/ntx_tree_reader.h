@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/little_endian.h"
 #include "table/ntx_format.h"
-#include "text/file_system.h"
 #include "text/status.h"
 
 namespace patdb::table {
 
 // A damaged index file, in the words the store reports it with.
-text::Status Damaged(const text::File& file, const std::string& what);
+text::Status Damaged(const files::File& file, const std::string& what);
 
 // The header items that fix the layout of every key page.
 struct PageLayout {
@@ -28,7 +28,7 @@ struct PageLayout {
 };
 
 // The layout from the header page at the start of data.
-text::Status ReadLayout(const text::File& file, std::string_view data, PageLayout* layout);
+text::Status ReadLayout(const files::File& file, std::string_view data, PageLayout* layout);
 
 // Walks the key pages of a file from the root in key order, checking each
 // page as it is entered.  Each page may be entered once: that rules out
@@ -37,7 +37,7 @@ class TreeReader {
  public:
   using Visit = std::function<text::Status(uint32_t recno, std::string_view key)>;
 
-  TreeReader(const text::File& file, std::string_view data, const PageLayout& layout)
+  TreeReader(const files::File& file, std::string_view data, const PageLayout& layout)
       : file_(file), data_(data), layout_(layout), entered_(data.size() / ntx::kPageSize, false) {}
 
   // Hands every entry to visit in key order; the first failure, of a page
@@ -104,7 +104,7 @@ class TreeReader {
     return text::Status::Ok();
   }
 
-  const text::File& file_;
+  const files::File& file_;
   std::string_view data_;
   PageLayout layout_;
   std::vector<bool> entered_;

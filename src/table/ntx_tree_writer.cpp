@@ -11,7 +11,7 @@ namespace patdb::table {
 using le::Put16;
 using le::Put32;
 
-TreeWriter::TreeWriter(text::File* file, size_t key_width, size_t max_keys)
+TreeWriter::TreeWriter(files::File* file, size_t key_width, size_t max_keys)
     : file_(file),
       key_width_(key_width),
       max_keys_(max_keys),

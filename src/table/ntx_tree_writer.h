@@ -18,15 +18,15 @@
 #include <cstdint>
 #include <string>
 
+#include "files/file_system.h"
 #include "table/key_index.h"
-#include "text/file_system.h"
 
 namespace patdb::table {
 
 class TreeWriter {
  public:
   // file: where the pages go (nullptr: Pages and Capacity only).
-  TreeWriter(text::File* file, size_t key_width, size_t max_keys);
+  TreeWriter(files::File* file, size_t key_width, size_t max_keys);
 
   // Writes the `count` entries from *next on (advancing it) as a tree of
   // the given height; returns the offset of its root page.
@@ -52,7 +52,7 @@ class TreeWriter {
   // A finished page, into the batch.
   void Emit(uint64_t offset, const std::string& page);
 
-  text::File* file_;
+  files::File* file_;
   size_t key_width_;
   size_t max_keys_;
   size_t item_size_;

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/field_codec.h"
 #include "table/key_index.h"
 #include "table/table_file.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 
 namespace patdb::table {

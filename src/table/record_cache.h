@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 
 namespace patdb::table {
 

@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/dbf_format.h"
 #include "table/field_codec.h"
 #include "table/record_cache.h"
 #include "table/row_store.h"
-#include "text/file_system.h"
 #include "text/status.h"
 
 namespace patdb::table {

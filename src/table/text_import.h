@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "files/file_system.h"
 #include "table/work_area.h"
-#include "text/file_system.h"
 
 namespace patdb::table {
 

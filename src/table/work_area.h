@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/cursor.h"
 #include "table/open_indexes.h"
 #include "table/table_file.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 
 namespace patdb::table {

@@ -32,10 +32,10 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/field_codec.h"
 #include "table/row_maker.h"
 #include "table/table_file.h"
-#include "text/file_system.h"
 #include "text/number.h"
 #include "text/operator.h"
 #include "text/settings.h"

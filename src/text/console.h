@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/operator.h"
 #include "text/settings.h"
 

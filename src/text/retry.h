@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 #include "text/operator.h"
 #include "text/status.h"
 

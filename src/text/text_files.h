@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_system.h"
+#include "files/file_system.h"
 
 namespace patdb::text {
 

@@ -30,13 +30,13 @@
 #include <thread>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/forwarding.h"
 #include "run/run.h"
 #include "run/run_state.h"
 #include "support/faulty_file_system.h"
-#include "support/forwarding.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 namespace {
@@ -420,7 +420,7 @@ class WriteLog final : public text::FileSystem {
   text::CalendarDate Today() override { return inner_->Today(); }
 
  private:
-  class LoggedFile final : public test_support::ForwardingFile {
+  class LoggedFile final : public files::ForwardingFile {
    public:
     LoggedFile(WriteLog* log, std::unique_ptr<text::File> inner)
         : ForwardingFile(std::move(inner)), log_(log) {}

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "support/scratch.h"
 #include "table/field_codec.h"
 #include "table/table_file.h"
-#include "text/file_system.h"
 
 namespace patdb::exporter::test {
 

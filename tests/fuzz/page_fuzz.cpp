@@ -13,10 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "files/file_system.h"
 #include "layout/any_layout.h"
 #include "run/run.h"
 #include "run/run_state.h"
-#include "text/file_system.h"
 
 namespace {
 

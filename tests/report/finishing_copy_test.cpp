@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
+#include "files/file_system.h"
 #include "support/scratch.h"
-#include "text/file_system.h"
 #include "text/text_files.h"
 
 namespace patdb::report {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "run/run_state.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
-#include "text/file_system.h"
 
 namespace patdb::run {
 namespace {

@@ -26,13 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/forwarding.h"
+#include "files/staged_folder.h"
 #include "run/run.h"
 #include "run/stop_signals.h"
-#include "support/forwarding.h"
+#include "schema/output_names.h"
 #include "support/scratch.h"
 #include "support/table_dump.h"
-#include "text/file_system.h"
-#include "text/staged_folder.h"
 
 namespace patdb::run {
 namespace {
@@ -133,7 +134,7 @@ Outcome RunInChild(const fs::path& folder, const std::function<Hooks()>& make, u
 // Passes everything on and calls `at` before each create, remove or open
 // with the operation's name ("create ti.dbf"), so that a test can act at
 // exactly that point.
-class Watched final : public test_support::ForwardingFileSystem {
+class Watched final : public files::ForwardingFileSystem {
  public:
   Watched(text::FileSystem& inner, std::function<void(const std::string&)> at)
       : ForwardingFileSystem(inner), at_(std::move(at)) {}
@@ -308,9 +309,13 @@ TEST_F(SafeWrites, CommitThatCannotFinish) {
       EXPECT_FALSE(fs::exists(folder / ".patdb-staging"));
       continue;
     }
-    EXPECT_EQ(run.errors, head +
-                              "patdb: some files in . are new and the others old; the next run "
-                              "completes the commit once the cause is removed\n");
+    // Every name the message gives as new holds its new file; list.txt
+    // and those behind it are still the old ones (here: none).
+    EXPECT_EQ(run.errors.rfind(head + "patdb: in . these are new: ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("; these are still the old ones: list.txt, "), std::string::npos)
+        << run.errors;
+    EXPECT_NE(run.errors.find("; the next run completes the commit once the cause is removed\n"),
+              std::string::npos);
     Outcome refused = RunIn(folder);
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.errors.find("patdb: cannot tidy up after an interrupted run in .: "),
@@ -381,7 +386,7 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
                                     "create words.dbf",
                                     "create word.ntx",
                                     "commit record",
-                                    "commit clear",
+                                    "commit rename list.txt",
                                     "commit rename ti.dbf",
                                     "commit rename r90.txt",
                                     "commit done",
@@ -430,10 +435,12 @@ TEST_F(SafeWrites, KilledAtAnyStep) {
       fs::current_path(folder);
       text::StagedFolder::Failure failure{};
       text::Status status;
-      auto opened = text::StagedFolder::Open({}, &failure, &status);
+      text::StagedFolder::Options options;
+      options.own_name = schema::IsRunOutputName;
+      auto opened = text::StagedFolder::Open(options, &failure, &status);
       fs::current_path(previous);
       ASSERT_TRUE(opened) << status.ToString();
-      const bool committed = step == "commit clear" || step == "commit rename ti.dbf" ||
+      const bool committed = step == "commit rename list.txt" || step == "commit rename ti.dbf" ||
                              step == "commit rename r90.txt" || step == "commit done";
       EXPECT_EQ(opened->recovery(),
                 committed ? text::Recovery::kRolledForward : text::Recovery::kRolledBack);
@@ -485,7 +492,7 @@ TEST_F(SafeWrites, StoppedBySignal) {
 
 // A file whose reads run out of memory, as a page too large for the
 // machine would.
-class OutOfMemoryOnRead final : public test_support::ForwardingFile {
+class OutOfMemoryOnRead final : public files::ForwardingFile {
  public:
   using ForwardingFile::ForwardingFile;
   size_t Read(void*, size_t) override { throw std::bad_alloc(); }
@@ -493,7 +500,7 @@ class OutOfMemoryOnRead final : public test_support::ForwardingFile {
 };
 
 // Reading one file runs out of memory; everything else passes on.
-class OutOfMemoryReading final : public test_support::ForwardingFileSystem {
+class OutOfMemoryReading final : public files::ForwardingFileSystem {
  public:
   OutOfMemoryReading(text::FileSystem& inner, std::string name)
       : ForwardingFileSystem(inner), name_(std::move(name)) {}

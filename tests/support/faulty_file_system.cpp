@@ -41,6 +41,14 @@ class FaultyFileSystem::FaultyFile final : public File {
   }
   const Status& status() const override { return status_.ok() ? inner_->status() : status_; }
   const std::string& name() const override { return inner_->name(); }
+  Status Sync() override {
+    if (auto error = fs_->FolderCall("sync " + inner_->name())) {
+      return Status::Error("write error", *error);
+    }
+    return inner_->Sync();
+  }
+  Status SetMode(uint32_t mode) override { return inner_->SetMode(mode); }
+  Status Info(files::EntryInfo* info) override { return inner_->Info(info); }
 
  private:
   size_t FailRead(size_t count) {
@@ -75,9 +83,10 @@ class FaultyFileSystem::FaultyFile final : public File {
 FaultyFileSystem::FaultyFileSystem() : FaultyFileSystem(text::NewPosixFileSystem()) {}
 
 FaultyFileSystem::FaultyFileSystem(std::unique_ptr<text::FileSystem> inner)
-    : owned_(std::move(inner)), inner_(owned_.get()) {}
+    : ForwardingFileSystem(*inner), owned_(std::move(inner)), inner_(owned_.get()) {}
 
-FaultyFileSystem::FaultyFileSystem(text::FileSystem& inner) : inner_(&inner) {}
+FaultyFileSystem::FaultyFileSystem(text::FileSystem& inner)
+    : ForwardingFileSystem(inner), inner_(&inner) {}
 
 FaultyFileSystem::~FaultyFileSystem() = default;
 
@@ -93,6 +102,24 @@ void FaultyFileSystem::FailRemove(std::string name, int os_error, int times) {
   std::lock_guard<std::mutex> hold(mutex_);
   remove_failures_[std::move(name)] = {os_error, times};
 }
+void FaultyFileSystem::FailFolderCall(int nth, int os_error) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  fail_folder_call_ = static_cast<int>(folder_calls_.size()) + nth;
+  folder_error_ = os_error;
+}
+
+std::vector<std::string> FaultyFileSystem::folder_calls() const {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return folder_calls_;
+}
+
+std::optional<int> FaultyFileSystem::FolderCall(std::string call) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  folder_calls_.push_back(std::move(call));
+  if (static_cast<int>(folder_calls_.size()) != fail_folder_call_) return std::nullopt;
+  return folder_error_;
+}
+
 void FaultyFileSystem::FailReads(std::string name, int os_error) {
   std::lock_guard<std::mutex> hold(mutex_);
   read_failures_[std::move(name)] = os_error;
@@ -119,6 +146,7 @@ void FaultyFileSystem::Heal() {
   read_failures_.clear();
   write_budget_.reset();
   written_.clear();
+  fail_folder_call_ = 0;
 }
 
 namespace {
@@ -209,12 +237,134 @@ Status FaultyFileSystem::Remove(std::string_view name) {
   if (auto error = Planned(remove_failures_, removes_, name)) {
     return Status::Error("erase error", *error);
   }
+  if (auto error = FolderCall("remove " + std::string(name))) {
+    return Status::Error("erase error", *error);
+  }
   Status status = inner_->Remove(name);
   if (status.ok()) {
     std::lock_guard<std::mutex> hold(mutex_);
     FreeWritten(name);
   }
   return status;
+}
+
+// A folder opened through the faulty file system: its folder calls are
+// logged and failed with the others, under the folder's name.
+class FaultyFileSystem::Folder final : public files::ForwardingFileSystem {
+ public:
+  Folder(FaultyFileSystem* owner, std::unique_ptr<files::FileSystem> inner, std::string name)
+      : ForwardingFileSystem(*inner),
+        owner_(owner),
+        inner_(std::move(inner)),
+        name_(std::move(name)) {}
+
+  std::unique_ptr<File> Create(std::string_view name, Status* status) override {
+    return CreateWithMode(name, 0666, status);
+  }
+  std::unique_ptr<File> CreateWithMode(std::string_view name, uint32_t mode,
+                                       Status* status) override {
+    if (auto error = Call("create", name)) {
+      if (status) *status = Status::Error("create error", *error);
+      return nullptr;
+    }
+    std::unique_ptr<File> file = inner_->CreateWithMode(name, mode, status);
+    return file ? owner_->Wrap(std::move(file), name) : nullptr;
+  }
+  std::unique_ptr<File> OpenOwn(std::string_view name, Status* status) override {
+    std::unique_ptr<File> file = inner_->OpenOwn(name, status);
+    return file ? owner_->Wrap(std::move(file), name) : nullptr;
+  }
+  Status Remove(std::string_view name) override {
+    if (auto error = Call("remove", name)) return Status::Error("erase error", *error);
+    return inner_->Remove(name);
+  }
+  Status Rename(std::string_view from, files::FileSystem& into, std::string_view to,
+                files::RenameMode mode) override {
+    if (auto error = Call("rename", from)) return Status::Error("rename", *error);
+    return inner_->Rename(from, into, to, mode);
+  }
+  Status Link(std::string_view from, files::FileSystem& into, std::string_view to) override {
+    if (auto error = Call("link", from)) return Status::Error("link", *error);
+    return inner_->Link(from, into, to);
+  }
+  Status Sync() override {
+    if (auto error = Call("sync", ".")) return Status::Error("sync", *error);
+    return inner_->Sync();
+  }
+  Status List(std::vector<std::pair<std::string, files::EntryKind>>* entries) override {
+    if (auto error = Call("list", ".")) return Status::Error("list", *error);
+    return inner_->List(entries);
+  }
+
+ private:
+  std::optional<int> Call(const char* what, std::string_view name) {
+    return owner_->FolderCall(std::string(what) + " " + name_ + "/" + std::string(name));
+  }
+
+  FaultyFileSystem* owner_;
+  std::unique_ptr<files::FileSystem> inner_;
+  std::string name_;
+};
+
+std::unique_ptr<File> FaultyFileSystem::OpenOwn(std::string_view name, Status* status) {
+  return Wrap(inner_->OpenOwn(name, status), name);
+}
+
+std::unique_ptr<File> FaultyFileSystem::CreateWithMode(std::string_view name, uint32_t mode,
+                                                       Status* status) {
+  if (auto error = Planned(create_failures_, creates_, name)) {
+    if (status) *status = Status::Error("create error", *error);
+    return nullptr;
+  }
+  return Wrap(inner_->CreateWithMode(name, mode, status), name);
+}
+
+Status FaultyFileSystem::Rename(std::string_view from, files::FileSystem& into, std::string_view to,
+                                files::RenameMode mode) {
+  if (auto error = FolderCall("rename " + std::string(from)))
+    return Status::Error("rename", *error);
+  return inner_->Rename(from, into, to, mode);
+}
+
+Status FaultyFileSystem::Link(std::string_view from, files::FileSystem& into, std::string_view to) {
+  if (auto error = FolderCall("link " + std::string(from))) return Status::Error("link", *error);
+  return inner_->Link(from, into, to);
+}
+
+Status FaultyFileSystem::Sync() {
+  if (auto error = FolderCall("sync .")) return Status::Error("sync", *error);
+  return inner_->Sync();
+}
+
+Status FaultyFileSystem::List(std::vector<std::pair<std::string, files::EntryKind>>* entries) {
+  if (auto error = FolderCall("list .")) return Status::Error("list", *error);
+  return inner_->List(entries);
+}
+
+Status FaultyFileSystem::Lock(files::LockMode mode) {
+  if (auto error = FolderCall("lock .")) return Status::Error("lock the folder", *error);
+  return inner_->Lock(mode);
+}
+
+Status FaultyFileSystem::MakeFolder(std::string_view name, uint32_t mode) {
+  if (auto error = FolderCall("mkdir " + std::string(name))) return Status::Error("mkdir", *error);
+  return inner_->MakeFolder(name, mode);
+}
+
+Status FaultyFileSystem::RemoveFolder(std::string_view name) {
+  if (auto error = FolderCall("rmdir " + std::string(name))) return Status::Error("rmdir", *error);
+  return inner_->RemoveFolder(name);
+}
+
+std::unique_ptr<files::FileSystem> FaultyFileSystem::OpenFolder(std::string_view name,
+                                                                Status* status) {
+  if (auto error = FolderCall("open " + std::string(name))) {
+    *status = Status::Error("open", *error);
+    return nullptr;
+  }
+  std::unique_ptr<files::FileSystem> folder = inner_->OpenFolder(name, status);
+  if (!folder) return nullptr;
+  return std::make_unique<Folder>(this, std::move(folder), std::string(name));
 }
 
 }  // namespace patdb::test_support

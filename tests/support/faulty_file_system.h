@@ -28,6 +28,15 @@
 //
 // Counters tell how often a name was asked for, e.g. how often the code
 // tried to create a file before it gave up.
+//
+// Folder calls (Rename, Link, Sync, List, Lock, MakeFolder, RemoveFolder,
+// OpenFolder, Remove, a File's Sync), of this file system and of every
+// folder it opens, are logged one line each ("rename ti.dbf", "sync .",
+// "list .patdb-staging"), and FailFolderCall(n) makes the n-th of them
+// fail, so that a test can fail each step of a commit in turn:
+//
+//   fs.FailFolderCall(3, EIO);                 // the third folder call
+//   fs.folder_calls();                         // what was called, in order
 #pragma once
 
 #include <cstdint>
@@ -37,12 +46,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "text/file_system.h"
+#include "files/forwarding.h"
 
 namespace patdb::test_support {
 
-class FaultyFileSystem final : public text::FileSystem {
+class FaultyFileSystem final : public files::ForwardingFileSystem {
  public:
   // Wraps the POSIX file system.
   FaultyFileSystem();
@@ -64,6 +75,10 @@ class FaultyFileSystem final : public text::FileSystem {
   // At most `bytes` more bytes are written, over all files; nullopt: no limit.
   enum class Space { kNeverFreed, kFreedOnRemove };
   void SetWriteBudget(std::optional<uint64_t> bytes, Space space = Space::kNeverFreed);
+  // The n-th folder call from now on (1 for the next) fails with os_error.
+  void FailFolderCall(int nth, int os_error);
+  // Every folder call since the file system was made, in order.
+  std::vector<std::string> folder_calls() const;
   // Forgets every planned failure (the counters stay).
   void Heal();
 
@@ -78,9 +93,25 @@ class FaultyFileSystem final : public text::FileSystem {
   std::unique_ptr<text::File> Create(std::string_view name, text::Status* status) override;
   text::Status Remove(std::string_view name) override;
   text::CalendarDate Today() override { return inner_->Today(); }
+  std::unique_ptr<text::File> OpenOwn(std::string_view name, text::Status* status) override;
+  std::unique_ptr<text::File> CreateWithMode(std::string_view name, uint32_t mode,
+                                             text::Status* status) override;
+  text::Status Rename(std::string_view from, files::FileSystem& into, std::string_view to,
+                      files::RenameMode mode) override;
+  text::Status Link(std::string_view from, files::FileSystem& into, std::string_view to) override;
+  text::Status Sync() override;
+  text::Status List(std::vector<std::pair<std::string, files::EntryKind>>* entries) override;
+  text::Status Lock(files::LockMode mode) override;
+  text::Status MakeFolder(std::string_view name, uint32_t mode) override;
+  text::Status RemoveFolder(std::string_view name) override;
+  std::unique_ptr<files::FileSystem> OpenFolder(std::string_view name,
+                                                text::Status* status) override;
 
  private:
   class FaultyFile;
+  class Folder;
+  // Logs a folder call; its planned failure, if any.
+  std::optional<int> FolderCall(std::string call);
   struct Plan {
     int os_error = 0;
     int times = -1;  // < 0: every call
@@ -105,6 +136,9 @@ class FaultyFileSystem final : public text::FileSystem {
   Space space_ = Space::kNeverFreed;
   std::map<std::string, uint64_t, std::less<>> written_;  // per name, under kFreedOnRemove
   Counts creates_, opens_, removes_;
+  std::vector<std::string> folder_calls_;
+  int fail_folder_call_ = 0;  // 0: none planned
+  int folder_error_ = 0;
 };
 
 }  // namespace patdb::test_support

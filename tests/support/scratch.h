@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "files/file_system.h"
 #include "table/work_areas.h"
-#include "text/file_system.h"
 #include "text/operator.h"
 #include "text/settings.h"
 #include "text/text_files.h"

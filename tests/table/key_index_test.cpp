@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
 #include "support/faulty_file_system.h"
 #include "table/ntx_format.h"
-#include "text/file_system.h"
 
 namespace patdb::table {
 namespace {

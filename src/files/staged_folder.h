@@ -2,17 +2,14 @@
 // place together when the run has completed, so that the folder holds
 // either the previous complete set of files or the new one.
 //
-//   Open      locks the folder (flock on the folder itself: one run at a
-//             time), finishes or discards what an interrupted run left,
-//             and makes an empty staging folder `.patdb-staging` inside.
-//   files()   the run's view of the folder: a Create goes into the staging
-//             folder; reads find the run's own files there first, then the
-//             folder's; a name the run removed is gone for it.  A file the
-//             run did not write itself is only ever read.
-//   Commit    writes the commit record (the names to put in place and the
-//             names to remove) and makes it durable, then renames the
-//             files over their names, removes the removed names, and
-//             drops the staging folder.
+//   Open      locks the folder (one run at a time, see folder_lock.h),
+//             finishes or discards what an interrupted run left
+//             (recovery.h), and makes an empty staging folder
+//             `.patdb-staging` inside.
+//   files()   the run's view of the folder (staged_view.h).
+//   Commit    writes the commit record (staging_record.h), then renames
+//             the files over their names and removes the removed names
+//             (commit.h), and drops the staging folder.
 //   Discard   drops the staging folder; the folder is as it was.
 //   PlaceAhead  puts files the run has finished with in place early, on
 //             a thread of its own, so that the commit has fewer left to
@@ -20,15 +17,17 @@
 //             into the staging folder, where the commit drops it.  Discard
 //             takes the placed files back and puts the swapped ones back.
 //
-// A kill at any moment leaves a staging folder behind.  With a commit
-// record in it the next Open completes the commit (rolls it forward);
-// without one it drops the staged files (rolls back), and takes back the
-// files placed ahead, which a record of their own lists.  Either way it
-// does so before the next run writes anything.
+// A kill at any moment leaves a staging folder behind, which the next
+// Open completes or drops before the next run writes anything.
+//
+// Durability: a commit outlasts a kill at any moment; it is not made to
+// outlast a power cut (nothing is forced to the disk), and after one the
+// run is simply made again.  Options::durable syncs every staged file
+// and the folder before the record, as a database does, at the cost the
+// benchmark bench/commit_bench measures.
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,33 +37,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/file_system.h"
+#include "files/commit.h"
+#include "files/file_system.h"
+#include "files/recovery.h"
+#include "files/staged_view.h"
+#include "files/staging_record.h"
 #include "text/status.h"
 
-namespace patdb::text {
-
-inline constexpr std::string_view kStagingFolder = ".patdb-staging";
+namespace patdb::files {
 
 // True when a run stopped half-way through putting its files in place:
 // the working directory then holds new files beside old ones until the
 // next run completes the commit.  For readers of a finished folder.
+bool CommitPending(FileSystem& folder);
 bool CommitPending();
-
-// What kind of entry a name is in the folder (not following a link).
-enum class EntryKind { kMissing, kFile, kLink, kDirectory, kOther };
-
-// How Open found the folder.
-enum class Recovery { kNone, kRolledForward, kRolledBack };
-
-// A file put in place ahead of the commit, by name and inode: its name is
-// taken back only while it still holds that file.  Swapped: the name held
-// a file, which waits in the staging folder under the name until the
-// commit drops it, or taking back puts it back.
-struct PlacedFile {
-  std::string name;
-  uint64_t inode = 0;
-  bool swapped = false;
-};
 
 class StagedFolder {
  public:
@@ -74,13 +60,22 @@ class StagedFolder {
     // Called at the points where the run may stop (each IsFile of the
     // view, which the page loops ask once a page); throws to stop.
     std::function<void()> safe_point;
-    // Threads that clear the names a commit replaces (at least one).
+    // Threads that work over the names of a commit (at least one).
     unsigned threads = 1;
     // Called before each step of a commit with the step's name ("record",
-    // "remove NAME", "clear", "rename NAME", "done"), and of placing ahead
+    // "rename NAME", "remove NAME", "done"), and of placing ahead
     // ("place", "place NAME", "placed", on the thread that places), so
     // that a test can stop the process there.
     std::function<void(std::string_view)> commit_step;
+    // The names the run writes: a record naming anything else is refused,
+    // and so is a commit of such a name.
+    NamePredicate own_name;
+    // For a name, the file whose permission bits it may not exceed.
+    ModeSource mode_source;
+    // The folder, when not the working directory (a test's wrapper of it).
+    FileSystem* folder = nullptr;
+    // Sync every staged file and the folder before the commit record.
+    bool durable = false;
   };
 
   // Why Open failed.
@@ -91,8 +86,7 @@ class StagedFolder {
     kOther,        // the folder cannot be opened or locked
   };
 
-  // Opens the working directory.  On failure nullptr, *failure and *status
-  // say why.
+  // Opens the folder.  On failure nullptr, *failure and *status say why.
   static std::unique_ptr<StagedFolder> Open(Options options, Failure* failure, Status* status);
   ~StagedFolder();  // discards what is not committed and releases the lock
   StagedFolder(const StagedFolder&) = delete;
@@ -111,9 +105,11 @@ class StagedFolder {
 
   // Puts the staged files in place.  A failure after the commit record was
   // written (commit_begun()) leaves the record for the next Open to
-  // complete; a failure before leaves the folder as it was.
+  // complete, and progress() says which names are new and which old; a
+  // failure before leaves the folder as it was.
   Status Commit();
   bool commit_begun() const { return committing_; }
+  const CommitProgress& progress() const { return progress_; }
   // Drops what is staged (not a commit that has begun), and the files
   // placed ahead.
   void Discard();
@@ -127,29 +123,46 @@ class StagedFolder {
   void PlaceAhead(std::function<bool(std::string_view)> finished);
 
  private:
-  class View;
-  StagedFolder(int folder, int staging, Options options);
+  StagedFolder(std::unique_ptr<FileSystem> owned, FileSystem& folder,
+               std::unique_ptr<FileSystem> staging, Options options);
   // Fails when a name to replace or remove is a directory or special
-  // file, or one that the sticky bit keeps for another user.
-  Status CheckReplaceable(const std::vector<std::string>& renames,
-                          const std::vector<std::string>& removes) const;
+  // file, or one that the sticky bit keeps for another user, or when a
+  // name is none the run writes.
+  Status CheckReplaceable(const CommitRecord& record);
 
   void Place(const std::function<bool(std::string_view)>& finished);
+  // Of the staged files under the names, those that can be placed ahead:
+  // a regular file of the run's, whose name the folder holds as nothing,
+  // or as a file or link, which is then swapped.  The others go to *left.
+  std::vector<PlacedFile> Placeable(const std::vector<std::string>& names,
+                                    std::vector<std::string>* left);
   // Waits for the thread that places files ahead, if any, and gives the
   // names it did not place back to the staged files.
   void EndPlacing();
+  // Empties and removes the staging folder.
+  Status Drop();
 
-  int folder_;
-  int staging_;
+  std::unique_ptr<FileSystem> owned_folder_;
+  FileSystem& folder_;
+  std::unique_ptr<FileSystem> staging_;
   Options options_;
   std::thread placer_;
   std::atomic<bool> stop_placing_{false};
   std::vector<PlacedFile> placed_;  // the placer's own until EndPlacing
   Recovery recovery_ = Recovery::kNone;
   Status lock_failure_;
+  CommitProgress progress_;
   bool committing_ = false;  // the commit record is written
   bool finished_ = false;    // committed or discarded
-  std::unique_ptr<View> view_;
+  std::unique_ptr<StagedView> view_;
 };
 
+}  // namespace patdb::files
+
+// The names the rest of the program knows the staging by.
+namespace patdb::text {
+using files::CommitPending;
+using files::kStagingFolder;
+using files::Recovery;
+using files::StagedFolder;
 }  // namespace patdb::text

@@ -1,16 +1,22 @@
 // The program's only door to the file system.  Every byte that the run
-// reads or writes goes through a File made by a FileSystem, so that tests
-// can put a failing disk behind the same code (see tests/support).
+// reads or writes, and every rename, link, listing, lock and sync, goes
+// through a File or a FileSystem, so that tests can put a failing disk
+// behind the same code (see tests/support/faulty_file_system.h).
 //
-// Names are used unchanged, relative to the file system's folder.  No
-// operation translates anything: files are byte streams.
+// A FileSystem is one folder: names are used unchanged, relative to it.
+// No operation translates anything: files are byte streams.
 //
 // Create makes a new file: it never writes through a name that exists,
 // so a link planted under an output name cannot lead a write into the
 // file it points to.  An implementation is safe to call from several
 // threads at once; one File is used by one thread at a time.
+//
+// The folder operations below the file ones have a default that fails
+// with ENOTSUP, so that a file system made for one test needs only the
+// calls that test makes.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,12 +24,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "text/spin_lock.h"
 #include "text/status.h"
 
-namespace patdb::text {
+namespace patdb::files {
+
+using text::Status;
+
+// What kind of entry a name is in a folder (not following a link).
+enum class EntryKind { kMissing, kFile, kLink, kDirectory, kOther };
+
+// An entry of a folder as it stands, links not followed.
+struct EntryInfo {
+  EntryKind kind = EntryKind::kMissing;
+  uint32_t mode = 0;  // permission bits
+  uint32_t owner = 0;
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+};
 
 // One open file.  Reads and writes at the current position advance it;
 // ReadAt/WriteAt leave it where it is.
@@ -44,6 +66,14 @@ class File {
   // The first failure seen on this file, if any.
   virtual const Status& status() const = 0;
   virtual const std::string& name() const = 0;
+  // Forces the file's bytes to the disk.
+  virtual Status Sync() { return Status::IoError("sync " + name(), ENOTSUP); }
+  // Sets the permission bits (the low twelve bits of a mode).
+  virtual Status SetMode(uint32_t /*mode*/) {
+    return Status::IoError("set the mode of " + name(), ENOTSUP);
+  }
+  // What the open file is (its mode, owner, inode and size).
+  virtual Status Info(EntryInfo* /*info*/) { return Status::IoError("look at " + name(), ENOTSUP); }
 };
 
 // A day of the local calendar, as the table headers record it.
@@ -53,6 +83,15 @@ struct CalendarDate {
   int day = 1;      // 1 to 31
   bool operator==(const CalendarDate&) const = default;
 };
+
+// How a rename treats the name it renames to.
+enum class RenameMode {
+  kReplace,    // a file or link there is replaced, in one step
+  kNoReplace,  // only while the name is free (EEXIST otherwise)
+  kExchange,   // the two entries trade names, in one step; both must exist
+};
+
+enum class LockMode { kExclusive, kShared };
 
 class FileSystem {
  public:
@@ -73,6 +112,38 @@ class FileSystem {
   virtual Status Remove(std::string_view name) = 0;
   // Today's date, for the files that record when they were written.
   virtual CalendarDate Today() = 0;
+
+  // Opens a file that the program wrote itself, for reading: a link is
+  // not followed, only a regular file opens, and the open never waits
+  // (a FIFO under the name must not hang the caller).
+  virtual std::unique_ptr<File> OpenOwn(std::string_view name, Status* status);
+  // What the name is, links not followed.  NotFound when it is missing.
+  virtual Status Stat(std::string_view name, EntryInfo* info);
+  // The folder's own entry (its mode and owner).
+  virtual Status StatFolder(EntryInfo* info);
+  // Every entry of the folder but "." and "..", with its kind.
+  virtual Status List(std::vector<std::pair<std::string, EntryKind>>* entries);
+  // Renames `from` of this folder to `to` of the folder `into` (which may
+  // be this one).  Both must be folders of one kind of file system.
+  virtual Status Rename(std::string_view from, FileSystem& into, std::string_view to,
+                        RenameMode mode);
+  // Makes `to` of `into` a second name of the file `from`.
+  virtual Status Link(std::string_view from, FileSystem& into, std::string_view to);
+  // Forces the folder's entries (names made, renamed, removed) to the disk.
+  virtual Status Sync();
+  virtual Status MakeFolder(std::string_view name, uint32_t mode);
+  virtual Status RemoveFolder(std::string_view name);
+  // The folder of that name inside this one, not following a link.
+  virtual std::unique_ptr<FileSystem> OpenFolder(std::string_view name, Status* status);
+  // Locks the folder for as long as this object lives, without waiting:
+  // EWOULDBLOCK when another holds a lock that excludes it.
+  virtual Status Lock(LockMode mode);
+  // Creates a new file with at most the given permission bits.
+  virtual std::unique_ptr<File> CreateWithMode(std::string_view name, uint32_t mode,
+                                               Status* status);
+  // For implementations of Rename and Link: the folder's descriptor
+  // where it has one, -1 otherwise.  Wrappers pass it on.
+  virtual int descriptor() const { return -1; }
 };
 
 // The real file system of the machine (POSIX calls), names relative to the
@@ -82,6 +153,11 @@ std::unique_ptr<FileSystem> NewPosixFileSystem(std::optional<CalendarDate> date 
 // The same below an open directory (the descriptor stays the caller's).
 std::unique_ptr<FileSystem> NewPosixFileSystemAt(int directory,
                                                  std::optional<CalendarDate> date = std::nullopt);
+
+// The folder of that path (relative to the working directory), opened
+// and held until the object goes; nullptr with the reason on failure.
+std::unique_ptr<FileSystem> OpenPosixFolder(const std::string& path, Status* status,
+                                            std::optional<CalendarDate> date = std::nullopt);
 
 // The local calendar date of the machine's clock.
 CalendarDate LocalToday();
@@ -107,6 +183,8 @@ class RecordingFileSystem final : public FileSystem {
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   Status Remove(std::string_view name) override { return inner_.Remove(name); }
   CalendarDate Today() override { return inner_.Today(); }
+  std::unique_ptr<File> CreateWithMode(std::string_view name, uint32_t mode,
+                                       Status* status) override;
 
   // Write failures seen so far, in order; a file may appear more than once.
   std::vector<WriteFailure> write_failures() const;
@@ -119,11 +197,26 @@ class RecordingFileSystem final : public FileSystem {
  private:
   class RecordedFile;
   std::unique_ptr<File> Wrap(std::unique_ptr<File> file);
+  std::unique_ptr<File> Created(std::string_view name, std::unique_ptr<File> file,
+                                const Status& reason);
 
   FileSystem& inner_;
-  mutable SpinLock mutex_;
+  mutable text::SpinLock mutex_;
   std::vector<WriteFailure> write_failures_;
   std::string last_read_;
 };
 
+}  // namespace patdb::files
+
+// The names the rest of the program knows the file interface by.
+namespace patdb::text {
+using files::CalendarDate;
+using files::EntryKind;
+using files::File;
+using files::FileSystem;
+using files::LocalToday;
+using files::NewPosixFileSystem;
+using files::NewPosixFileSystemAt;
+using files::RecordingFileSystem;
+using files::WriteFailure;
 }  // namespace patdb::text
