@@ -312,6 +312,19 @@ bool NamesToNumber(const NumberOptions& options, std::vector<std::string>* files
   return true;
 }
 
+// Writes pages.csv anew, or extends the one the folder has: 0, or the
+// error number with the file that failed in *path.
+int WriteList(const NumberOptions& options, files::FileSystem& folder,
+              const Continuation& continuation, const std::string& rows, std::string* path) {
+  if (continuation.has_list) {
+    *path = InFolder(options.directory, "pages.csv.new");
+    return ExtendList(options.directory, continuation.list, rows);
+  }
+  *path = InFolder(options.directory, "pages.csv");
+  return CreateNew(folder, "pages.csv",
+                   [&rows](files::NewFile& out) { return ErrorOf(out.Write(rows)); });
+}
+
 // Where the numbers begin: after the folder's last page with --append.
 bool StartOf(const NumberOptions& options, Continuation* continuation, std::ostream& errors) {
   std::string error_text;
@@ -368,16 +381,10 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
     csv += "n" + std::to_string(page) + "," + CsvField(file) + "\r\n";
   }
   if (stopped()) return 128 + *stop;
-  std::string csv_path = InFolder(options.directory, "pages.csv");
-  int error = 0;
-  if (continuation.has_list) {
-    error = ExtendList(options.directory, continuation.list, csv);
-    if (error != 0) csv_path = InFolder(options.directory, "pages.csv.new");
-  } else {
-    error = CreateNew(*folder, "pages.csv",
-                      [&csv](files::NewFile& out) { return ErrorOf(out.Write(csv)); });
+  std::string csv_path;
+  if (int error = WriteList(options, *folder, continuation, csv, &csv_path)) {
+    return give_up(csv_path, error);
   }
-  if (error != 0) return give_up(csv_path, error);
 
   Done(options.directory, first, files.size(), copies, errors);
   return 0;
