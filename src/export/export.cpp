@@ -180,7 +180,7 @@ FinishedTable& Named(const std::vector<std::unique_ptr<FinishedTable>>& tables,
 // Writes the format the request names, the places located where it
 // needs them.
 // *summary tells what was written.
-// `stopped` ends the SQLite and CSV exports where it says so.
+// `stopped` ends any of them where it says so, with no file left.
 text::Status Write(text::FileSystem& fs, const Request& request,
                    const std::vector<std::unique_ptr<FinishedTable>>& tables,
                    const std::function<bool()>& stopped, std::string* summary) {
@@ -193,14 +193,14 @@ text::Status Write(text::FileSystem& fs, const Request& request,
                ? WriteSqlite(tables, PATDB_VERSION, request.target, nullptr, stopped)
                : WriteCsv(tables, request.target, stopped);
   }
-  if (request.format == "map") return WriteMap(fs, counter, request.target, summary);
+  if (request.format == "map") return WriteMap(fs, counter, request.target, summary, stopped);
   std::vector<PlaceFeature> features;
   status = GatherPlaces(fs, counter, &features);
   if (!status.ok()) return status;
   *summary = std::to_string(features.size()) + " places";
-  if (request.format == "geojson") return WriteGeoJson(features, request.target);
+  if (request.format == "geojson") return WriteGeoJson(features, request.target, stopped);
   AddExactCounts(Named(tables, "words"), counter.Finish());
-  status = WriteGeoPackage(tables, features, PATDB_VERSION, request.target);
+  status = WriteGeoPackage(tables, features, PATDB_VERSION, request.target, stopped);
   *summary = Summary(tables) + ", " + *summary;
   return status;
 }

@@ -67,7 +67,9 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
-text::Status WriteGeoJson(const std::vector<PlaceFeature>& features, const std::string& path) {
+text::Status WriteGeoJson(const std::vector<PlaceFeature>& features, const std::string& path,
+                          const std::function<bool()>& stopped) {
+  const auto stop_asked = [&stopped] { return stopped && stopped(); };
   std::unique_ptr<NewFile> file;
   text::Status status = NewFile::Create(path, &file);
   // A feature at a time: the file holds and writes them in large pieces.
@@ -77,9 +79,11 @@ text::Status WriteGeoJson(const std::vector<PlaceFeature>& features, const std::
     AppendFeature(features[i], &text);
     status = file->Write(text);
     text.clear();
+    if (status.ok() && stop_asked()) status = text::Status::Error("stopped");
   }
   if (status.ok()) status = file->Write(text + "\n]}\n");
   if (status.ok()) status = file->Finish();
+  if (status.ok() && stop_asked()) status = text::Status::Error("stopped");
   if (status.ok()) status = file->PutInPlace();
   return status;
 }

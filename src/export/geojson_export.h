@@ -5,6 +5,7 @@
 // for a feature without a position, so that the file holds every place.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,10 @@
 namespace patdb::exporter {
 
 // Writes it to path, which is replaced only when the file is complete.
-text::Status WriteGeoJson(const std::vector<PlaceFeature>& features, const std::string& path);
+// `stopped`, asked once a feature and before the file takes its name,
+// ends the export with no file left.
+text::Status WriteGeoJson(const std::vector<PlaceFeature>& features, const std::string& path,
+                          const std::function<bool()>& stopped = {});
 
 // The text as a JSON string, quotes included.
 std::string JsonString(std::string_view text);

@@ -200,9 +200,10 @@ std::string GeoPackagePoint(double lon, double lat, int32_t srs_id) {
 
 text::Status WriteGeoPackage(const std::vector<std::unique_ptr<FinishedTable>>& tables,
                              const std::vector<PlaceFeature>& features, const std::string& version,
-                             const std::string& path) {
-  return WriteSqlite(tables, version, path,
-                     [&features](sqlite3* db) { return AddPlacesLayer(db, features); });
+                             const std::string& path, const std::function<bool()>& stopped) {
+  return WriteSqlite(
+      tables, version, path, [&features](sqlite3* db) { return AddPlacesLayer(db, features); },
+      stopped);
 }
 
 }  // namespace patdb::exporter

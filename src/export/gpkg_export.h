@@ -5,6 +5,7 @@
 // plain database, for SQL; a GIS sees the layer.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace patdb::exporter {
 
 text::Status WriteGeoPackage(const std::vector<std::unique_ptr<FinishedTable>>& tables,
                              const std::vector<PlaceFeature>& features, const std::string& version,
-                             const std::string& path);
+                             const std::string& path, const std::function<bool()>& stopped = {});
 
 // The GeoPackage geometry blob of a point: the header "GP", version 0,
 // flags (little-endian, an envelope of minx, maxx, miny, maxy), the

@@ -29,7 +29,8 @@ const char* const kMapUsage =
     "not be written; 2 a wrong command line.\n";
 
 text::Status WriteMap(text::FileSystem& fs, const places::PlaceCounter& counter,
-                      const std::string& path, std::string* summary) {
+                      const std::string& path, std::string* summary,
+                      const std::function<bool()>& stopped) {
   std::vector<PlaceFeature> features;
   uint64_t pages = 0;
   text::Status status = GatherPlaces(fs, counter, &features);
@@ -58,6 +59,7 @@ text::Status WriteMap(text::FileSystem& fs, const places::PlaceCounter& counter,
   status = NewFile::Create(path, &file);
   if (status.ok()) status = file->Write(svg);
   if (status.ok()) status = file->Finish();
+  if (status.ok() && stopped && stopped()) status = text::Status::Error("stopped");
   if (status.ok()) status = file->PutInPlace();
   *summary = std::to_string(located.size()) + " of " + std::to_string(facts.inventor_places) +
              " inventor places located, " + std::to_string(pages) + " pages";

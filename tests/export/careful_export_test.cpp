@@ -96,12 +96,12 @@ TEST(CarefulExport, TheCsvSetAsAWhole) {
 // earlier output as it was, nothing of the new one left.
 TEST(CarefulExport, StoppedBySignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
-    for (const char* format : {"sqlite", "csv"}) {
+    for (const char* format : {"sqlite", "csv", "geojson", "gpkg"}) {
       SCOPED_TRACE(std::string(format) + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
       ScratchDir dir;
       WriteRunTables();
       fs::create_directory("out");
-      const std::string target = std::string(format) == "sqlite" ? "out/db.sqlite" : "out";
+      const std::string target = std::string(format) == "csv" ? "out" : "out/db.sqlite";
       WriteFile("out/ti.csv", "earlier");
       WriteFile("out/db.sqlite", "earlier");
       const volatile std::sig_atomic_t stop = signal;
