@@ -1,7 +1,10 @@
 // gen_corpus: writes a folder of invented patent pages r1.htm .. rN.htm for
 // timing whole runs of patdb.
 //
-//   gen_corpus DIR N [SEED]
+//   gen_corpus [--short] DIR N [SEED]
+//
+// --short leaves out the claims and the description: the pages give the
+// same tables with a tenth of the bytes, for corpora of a million pages.
 //
 // The pages follow the line layout patdb reads (one marker line per block,
 // the values on the lines around it) with made-up words, names and numbers,
@@ -136,7 +139,8 @@ enum class LineEnds { kLf, kCrLf, kMixed };
 
 class PageWriter {
  public:
-  PageWriter(std::uint64_t seed, std::int64_t page) : dice_(MixSeed(seed ^ MixSeed(page))) {}
+  PageWriter(std::uint64_t seed, std::int64_t page, bool short_page = false)
+      : dice_(MixSeed(seed ^ MixSeed(page))), short_(short_page) {}
 
   std::string Write();
 
@@ -283,6 +287,7 @@ class PageWriter {
   std::string Finish();
 
   Dice dice_;
+  bool short_ = false;  // no claims, no description
   std::string page_;
   bool trailing_blank_ = false;
   LineEnds ends_ = LineEnds::kLf;
@@ -698,18 +703,31 @@ std::string PageWriter::Write() {
   ForeignCitations();
   OtherReferences();
   Examiners();
-  ClaimsAndDescription(target);
+  if (short_) {
+    // The blocks above draw the same numbers either way, so the tables
+    // are those of the whole page.
+    Line("<HR>");
+    Line("</BODY>");
+    Line("</HTML>");
+  } else {
+    ClaimsAndDescription(target);
+  }
   return Finish();
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: gen_corpus DIR N [SEED]\n");
+  std::fprintf(stderr, "usage: gen_corpus [--short] DIR N [SEED]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool short_pages = argc > 1 && std::string_view(argv[1]) == "--short";
+  if (short_pages) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3 || argc > 4) return Usage();
   char* end = nullptr;
   long long n = std::strtoll(argv[2], &end, 10);
@@ -733,7 +751,7 @@ int main(int argc, char** argv) {
   std::atomic<bool> failed{false};
   auto work = [&] {
     for (long long k = next++; k <= n && !failed; k = next++) {
-      std::string page = PageWriter(seed, k).Write();
+      std::string page = PageWriter(seed, k, short_pages).Write();
       const std::string name = (dir / ("r" + std::to_string(k) + ".htm")).string();
       std::FILE* file = std::fopen(name.c_str(), "wb");
       bool written =

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <ostream>
 
 #include "files/file_system.h"
 #include "files/folder_lock.h"
 #include "files/new_file.h"
+#include "number/continuation.h"
+#include "number/name_source.h"
 
 namespace patdb::number {
 
@@ -22,7 +25,11 @@ namespace {
 // a value it does not know.
 bool TakeValue(const std::string& option, const std::string& value, NumberOptions* options,
                std::string* error) {
-  if (option != "--sort") {
+  if (option == "--from") {
+    options->from = value;
+  } else if (option == "--folder") {
+    options->folder = value;
+  } else if (option != "--sort") {
     options->directory = value;
   } else if (value == "natural") {
     options->natural_sort = true;
@@ -44,7 +51,12 @@ bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* o
       options->files.push_back(arg);
     } else if (arg == "--") {
       only_files = true;
-    } else if (arg != "-C" && arg != "--directory" && arg != "--sort") {
+    } else if (arg == "-0" || arg == "--null") {
+      options->nul_separated = true;
+    } else if (arg == "--append") {
+      options->append = true;
+    } else if (arg != "-C" && arg != "--directory" && arg != "--sort" && arg != "--from" &&
+               arg != "--folder") {
       *error = "number: unknown option '" + arg + "'";
       return false;
     } else if (i + 1 >= args.size()) {
@@ -54,7 +66,7 @@ bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* o
       return false;
     }
   }
-  if (options->files.empty()) {
+  if (options->files.empty() && options->from.empty() && options->folder.empty()) {
     *error = "number: name the pages to number, for example: patdb number *.htm";
     return false;
   }
@@ -127,13 +139,14 @@ int CopyFile(const std::string& from, files::FileSystem& folder, const std::stri
 
 // True when DIR is a folder and every page an ordinary file; else says
 // which is not.
-bool SourcesAreThere(const NumberOptions& options, std::ostream& errors) {
+bool SourcesAreThere(const NumberOptions& options, const std::vector<std::string>& files,
+                     std::ostream& errors) {
   struct stat info {};
   if (::stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
     errors << "patdb number: " << options.directory << " is no folder (make it first)\n";
     return false;
   }
-  for (const std::string& file : options.files) {
+  for (const std::string& file : files) {
     if (::stat(file.c_str(), &info) != 0) {
       errors << "patdb number: cannot read " << file << ": " << std::strerror(errno)
              << "; nothing was made\n";
@@ -147,12 +160,15 @@ bool SourcesAreThere(const NumberOptions& options, std::ostream& errors) {
   return true;
 }
 
-// True when none of the names to be made exists (in any form, also as a
-// dangling link); else names the first and counts the others.
-bool NamesAreFree(const NumberOptions& options, std::ostream& errors) {
+// True when none of the names to be made, r<first>.htm on (and pages.csv
+// unless it is extended), exists (in any form, also as a dangling link);
+// else names the first and counts the others.
+bool NamesAreFree(const NumberOptions& options, size_t first, size_t count, bool new_list,
+                  std::ostream& errors) {
   std::vector<std::string> taken;
-  for (size_t page = 1; page <= options.files.size() + 1; ++page) {
-    std::string name = page <= options.files.size() ? PageName(page) : "pages.csv";
+  for (size_t page = first; page <= first + count; ++page) {
+    if (page == first + count && !new_list) break;
+    std::string name = page < first + count ? PageName(page) : "pages.csv";
     std::string path = InFolder(options.directory, name);
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) taken.push_back(path);
@@ -160,16 +176,17 @@ bool NamesAreFree(const NumberOptions& options, std::ostream& errors) {
   if (taken.empty()) return true;
   errors << "patdb number: " << taken.front() << " exists already";
   if (taken.size() > 1) errors << " (and " << taken.size() - 1 << " more of the names to make)";
-  errors << "; nothing was made.  Number into an empty folder (-C DIR), or remove the old"
-            " r<k>.htm and pages.csv first.\n";
+  errors << "; nothing was made.  Number into an empty folder (-C DIR), add to the pages"
+            " numbered there with --append, or remove the old r<k>.htm and pages.csv first.\n";
   return false;
 }
 
 // The line that tells what was made.
-void Done(const std::string& directory, size_t pages, size_t copies, std::ostream& errors) {
+void Done(const std::string& directory, size_t first, size_t pages, size_t copies,
+          std::ostream& errors) {
   errors << "patdb number: " << pages << (pages == 1 ? " page" : " pages") << " numbered in "
-         << directory << ": r1.htm";
-  if (pages > 1) errors << (pages == 2 ? ", " : " ... ") << PageName(pages);
+         << directory << ": " << PageName(first);
+  if (pages > 1) errors << (pages == 2 ? ", " : " ... ") << PageName(first + pages - 1);
   if (copies == 0) {
     errors << " (hard links)";
   } else if (copies == pages) {
@@ -241,17 +258,100 @@ int PosixLink(const std::string& from, const std::string& to) {
   return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
+bool GatherNames(const NumberOptions& options, std::vector<std::string>* names,
+                 std::string* error) {
+  *names = options.files;
+  if (!options.from.empty()) {
+    if (options.from == "-") {
+      if (options.standard_input &&
+          !ReadNames(*options.standard_input, options.nul_separated, names)) {
+        *error = "cannot read the names from standard input";
+        return false;
+      }
+    } else {
+      std::ifstream list(options.from, std::ios::binary);
+      if (!list) {
+        *error = "cannot read " + options.from + ": " + std::strerror(errno);
+        return false;
+      }
+      if (!ReadNames(list, options.nul_separated, names)) {
+        *error = "cannot read " + options.from;
+        return false;
+      }
+    }
+  }
+  if (!options.folder.empty()) {
+    // A folder numbered in place holds the r<k>.htm of its earlier
+    // numbering, which are no pages of their own.
+    struct stat folder {
+    }, directory{};
+    const bool same = ::stat(options.folder.c_str(), &folder) == 0 &&
+                      ::stat(options.directory.c_str(), &directory) == 0 &&
+                      folder.st_dev == directory.st_dev && folder.st_ino == directory.st_ino;
+    if (!FolderPages(options.folder, same, names, error)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The names to number; false after saying why nothing can be numbered.
+bool NamesToNumber(const NumberOptions& options, std::vector<std::string>* files,
+                   std::ostream& errors) {
+  std::string error_text;
+  if (!GatherNames(options, files, &error_text)) {
+    errors << "patdb number: " << error_text << "; nothing was made\n";
+    return false;
+  }
+  if (files->empty()) {
+    errors << "patdb number: no page to number"
+           << (options.folder.empty() ? "" : " (" + options.folder + " holds no .htm file)")
+           << "; nothing was made\n";
+    return false;
+  }
+  return true;
+}
+
+// Writes pages.csv anew, or extends the one the folder has: 0, or the
+// error number with the file that failed in *path.
+int WriteList(const NumberOptions& options, files::FileSystem& folder,
+              const Continuation& continuation, const std::string& rows, std::string* path) {
+  if (continuation.has_list) {
+    *path = InFolder(options.directory, "pages.csv.new");
+    return ExtendList(options.directory, continuation.list, rows);
+  }
+  *path = InFolder(options.directory, "pages.csv");
+  return CreateNew(folder, "pages.csv",
+                   [&rows](files::NewFile& out) { return ErrorOf(out.Write(rows)); });
+}
+
+// Where the numbers begin: after the folder's last page with --append.
+bool StartOf(const NumberOptions& options, Continuation* continuation, std::ostream& errors) {
+  std::string error_text;
+  if (options.append && !FindContinuation(options.directory, continuation, &error_text)) {
+    errors << "patdb number: " << error_text << "; nothing was made\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link,
                 const volatile std::sig_atomic_t* stop) {
-  if (!SourcesAreThere(options, errors)) return 1;
+  std::vector<std::string> files;
+  if (!NamesToNumber(options, &files, errors) || !SourcesAreThere(options, files, errors)) return 1;
   std::unique_ptr<files::FileSystem> folder = HoldFolder(options.directory, errors);
   if (!folder) return 1;
-  if (!NamesAreFree(options, errors)) return 1;
-  std::vector<std::string> files = options.files;
+  // Read under the folder's lock: no other numbering moves its last page.
+  Continuation continuation;
+  if (!StartOf(options, &continuation, errors)) return 1;
+  const size_t first = continuation.last_page + 1;
+  if (!NamesAreFree(options, first, files.size(), !continuation.has_list, errors)) return 1;
   if (options.natural_sort) std::stable_sort(files.begin(), files.end(), NaturalLess);
 
   std::vector<std::string> made;
-  std::string csv = "NR,FILE\r\n";
+  std::string csv = continuation.has_list ? "" : "NR,FILE\r\n";
   size_t copies = 0;
   auto remove_made = [&] {
     for (const std::string& path : made) ::unlink(path.c_str());
@@ -269,9 +369,9 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
            << "; nothing was made\n";
     return true;
   };
-  for (size_t page = 1; page <= files.size(); ++page) {
+  for (size_t page = first; page < first + files.size(); ++page) {
     if (stopped()) return 128 + *stop;
-    const std::string& file = files[page - 1];
+    const std::string& file = files[page - first];
     std::string path = InFolder(options.directory, PageName(page));
     bool copied = false;
     const int error = LinkOrCopy(link, file, *folder, options.directory, PageName(page), &copied);
@@ -281,12 +381,12 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
     csv += "n" + std::to_string(page) + "," + CsvField(file) + "\r\n";
   }
   if (stopped()) return 128 + *stop;
-  std::string csv_path = InFolder(options.directory, "pages.csv");
-  int error = CreateNew(*folder, "pages.csv",
-                        [&csv](files::NewFile& out) { return ErrorOf(out.Write(csv)); });
-  if (error != 0) return give_up(csv_path, error);
+  std::string csv_path;
+  if (int error = WriteList(options, *folder, continuation, csv, &csv_path)) {
+    return give_up(csv_path, error);
+  }
 
-  Done(options.directory, files.size(), copies, errors);
+  Done(options.directory, first, files.size(), copies, errors);
   return 0;
 }
 

@@ -1,7 +1,9 @@
-// `patdb number FILE... [-C DIR] [--sort natural]`: gives saved pages the
-// names a run reads, r1.htm, r2.htm, ... in DIR, in the order given, and
-// writes pages.csv so that the tables' page keys join back to the user's
-// own file names.
+// `patdb number FILE... [--from LIST [-0]] [--folder DIR] [-C DIR]
+// [--sort natural] [--append]`: gives saved pages the names a run reads,
+// r1.htm, r2.htm, ... in DIR, in the order given, and writes pages.csv so
+// that the tables' page keys join back to the user's own file names.
+// With --append the names go on after the folder's last r<k>.htm and
+// pages.csv gains their rows.
 //
 // Pages are saved under their patent numbers (7654321.htm); a run reads
 // only r1.htm up to the first missing number, so without this step such a
@@ -24,6 +26,17 @@ struct NumberOptions {
   std::vector<std::string> files;  // the pages, in the order given
   std::string directory = ".";     // where r<k>.htm and pages.csv go
   bool natural_sort = false;       // "9.htm" before "10.htm"
+  // --from FILE ("-": standard input): more names, one a line, or
+  // NUL-separated with -0; they follow the files given.
+  std::string from;
+  bool nul_separated = false;
+  std::istream* standard_input = nullptr;  // what "-" reads; none: nothing
+  // --folder DIR: every page (.htm, .html) in DIR, in natural order,
+  // after the names above.
+  std::string folder;
+  // --append: the pages go on after the last r<k>.htm of the directory,
+  // and pages.csv gains their rows.
+  bool append = false;
 };
 
 // Reads the arguments behind "number".  False, with the reason in *error,
@@ -39,6 +52,11 @@ bool NaturalLess(const std::string& a, const std::string& b);
 // door through which tests make hard links fail.
 using LinkFunction = std::function<int(const std::string& from, const std::string& to)>;
 int PosixLink(const std::string& from, const std::string& to);
+
+// The names to number: the files given, then those of the list, then
+// those of the folder; false, with the reason in *error, when the list or
+// the folder cannot be read.
+bool GatherNames(const NumberOptions& options, std::vector<std::string>* names, std::string* error);
 
 // Numbers the pages.  Messages go to `errors`.  Returns the exit status:
 // 0 when every page got its name and pages.csv is written; 1 when a name

@@ -2,8 +2,12 @@
 // list and the place statistics, each on tables opened anew.
 #pragma once
 
+#include <vector>
+
+#include "report/place_counts.h"
 #include "table/work_areas.h"
 #include "text/console.h"
+#include "text/operator.h"
 #include "text/text_files.h"
 
 namespace patdb::report {
@@ -14,7 +18,9 @@ void PatentList(table::WorkAreas& areas, text::TextFiles& files, text::Console& 
 void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& console);
 // WORDCOUNT, FWORDCOUNT and PATCOUNT in words.  Leaves the areas as its
 // second pass has them, temp2 in area 2 ordered by nr (page key and
-// place), for the final tidy of the run.
-void PlaceStats(table::WorkAreas& areas);
+// place), for the final tidy of the run.  A count too wide for its field
+// asks `op` as a store does; the counts whose stored value is therefore
+// not their true count are returned.
+std::vector<CountOverflow> PlaceStats(table::WorkAreas& areas, text::Operator& op);
 
 }  // namespace patdb::report

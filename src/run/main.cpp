@@ -47,6 +47,7 @@ int Number(const std::vector<std::string>& args) {
   if (!patdb::number::ParseNumberArguments(args, &options, &error)) {
     return patdb::run::UsageError(std::cerr, error, "patdb number --help");
   }
+  options.standard_input = &std::cin;
   return patdb::number::NumberPages(options, std::cerr, patdb::number::PosixLink,
                                     patdb::run::InstallStopSignals());
 }
@@ -89,6 +90,7 @@ int Run(const patdb::run::RunOptions& options) {
   setup.jobs = options.jobs;
   setup.progress = &progress;
   patdb::run::RunFacts facts;
+  setup.count_overflows = &facts.count_overflows;
   int status = patdb::run::RunFolder(setup, std::cout, std::cerr, std::cin,
                                      ::isatty(STDIN_FILENO) == 1, options.quiet ? nullptr : &facts);
   progress.Clear();

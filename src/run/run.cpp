@@ -213,6 +213,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     } else if (ReportWriteFailure(state, errors) && status == 0) {
       status = 1;
     }
+    if (setup.count_overflows) *setup.count_overflows = state.count_overflows;
   } catch (const std::bad_alloc&) {
     outcome.failure = MemoryRanOut("").what();
     errors << "patdb: " << outcome.failure << '\n';
@@ -340,7 +341,7 @@ int MAIN(RunState& state, std::ostream& /*errors*/, PagesRead* pages_read) {
     SafePoint(state);
     report::PlaceList(state.areas, state.files, state.console);
     SafePoint(state);
-    report::PlaceStats(state.areas);
+    state.count_overflows = report::PlaceStats(state.areas, state.op);
     SafePoint(state);
     FinalTidy(state);
     WriteRunRecord(state.files,

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/file_system.h"
+#include "report/place_counts.h"
 #include "run/pipeline.h"
 #include "run/progress.h"
 #include "run/run_facts.h"
@@ -70,6 +72,9 @@ struct RunSetup {
   ThreadStarter start_thread;
   // Receives what the run did; none when null.
   RunOutcome* outcome = nullptr;
+  // Where the counts of words that passed their fields' widths go, for
+  // the summary; none when null.
+  std::vector<report::CountOverflow>* count_overflows = nullptr;
 };
 
 // A whole run in the working directory.  Returns the exit status: 0 after

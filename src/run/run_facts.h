@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "report/place_counts.h"
+
 namespace patdb::run {
 
 enum class RunEnding {
@@ -92,6 +94,10 @@ struct RunFacts {
 
   // The user's own file names (from pages.csv) of the pages named above.
   std::map<int64_t, std::string> user_names;
+
+  // The counts of words that passed their fields' widths, in the order of
+  // words.
+  std::vector<report::CountOverflow> count_overflows;
 
   // Lines of other steps, without "patdb: " and the line end.
   std::vector<std::string> notes;

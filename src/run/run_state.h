@@ -64,6 +64,8 @@ struct RunState {
   ProgressLine* progress = nullptr;
   // Where the run notes what it did, for its summary; none when null.
   RunFacts* facts = nullptr;
+  // The counts of words that passed their fields' widths.
+  std::vector<report::CountOverflow> count_overflows;
 };
 
 }  // namespace patdb::run

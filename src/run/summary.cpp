@@ -216,6 +216,27 @@ void FilesWritten(const RunFacts& facts, std::ostream& out) {
   out << '\n';
 }
 
+// The counts of words that passed their fields' widths: each is named,
+// since the value that stands in words.dbf looks like a count.
+void CountsOverflowed(const RunFacts& facts, std::ostream& out) {
+  constexpr size_t kOverflowsNamed = 10;
+  const std::vector<report::CountOverflow>& overflows = facts.count_overflows;
+  if (overflows.empty()) return;
+  out << "patdb: " << Counted(overflows.size(), "count", "counts")
+      << " of words passed the width of " << (overflows.size() == 1 ? "its" : "their")
+      << " field; words.dbf holds there the value the format"
+         " keeps (a sum too wide is stored as asterisks, which the next addition reads as 0),"
+         " not the true count from inv and ti.NRINV:\n";
+  for (size_t i = 0; i < overflows.size() && i < kOverflowsNamed; ++i) {
+    const report::CountOverflow& count = overflows[i];
+    out << "patdb:   " << count.place << ": " << count.field << " " << count.stored
+        << " in words.dbf, true count " << count.exact << '\n';
+  }
+  if (overflows.size() > kOverflowsNamed) {
+    out << "patdb:   and " << overflows.size() - kOverflowsNamed << " more\n";
+  }
+}
+
 // The one line of a run that did not complete.
 std::string NotCompleted(const RunFacts& facts) {
   const std::string unchanged = "no file in " + facts.folder + " was changed";
@@ -251,6 +272,7 @@ std::string RunSummary(const RunFacts& facts) {
   Readings(facts, out);
   for (const std::string& note : facts.notes) out << "patdb: " << note << '\n';
   FilesWritten(facts, out);
+  CountsOverflowed(facts, out);
   if (facts.seconds) {
     char took[32];
     std::snprintf(took, sizeof took, "%.1f", *facts.seconds);

@@ -99,5 +99,8 @@ constexpr size_t kMemoBlockSizeOffset = offsetof(MemoHeader, block_size);
 constexpr size_t kMemoSignatureOffset = offsetof(MemoHeader, signature);
 constexpr char kMemoSignature[8] = {'V', 'e', 'l', 'l', 'i', 'c', 'k', '\0'};
 constexpr uint8_t kMemoEnd = 0x1A;  // written twice behind each memo
+// The header's next free block is 4 bytes: a memo file holds at most
+// UINT32_MAX blocks (2 TiB); the record's 10 digits would count more.
+constexpr uint64_t kMaxMemoBlocks = UINT32_MAX;
 
 }  // namespace patdb::table::dbf

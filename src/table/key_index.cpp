@@ -7,6 +7,8 @@
 
 #include "table/little_endian.h"
 #include "table/ntx_format.h"
+#include "table/ntx_tree_reader.h"
+#include "table/ntx_tree_writer.h"
 
 namespace patdb::table {
 
@@ -35,183 +37,6 @@ using le::Get16;
 using le::Get32;
 using le::Put16;
 using le::Put32;
-
-// Lays the entries out as a B-tree of key pages.  The tree has the least
-// height that holds them; every subtree spreads its entries evenly over as
-// few children as can hold them (at least two), so all leaves lie at one
-// depth and no page but an empty root is empty.  Pages are placed in the
-// order they are begun (preorder): the root is the first key page.
-class TreeWriter {
- public:
-  TreeWriter(std::string* file, size_t key_width, size_t max_keys)
-      : file_(file),
-        key_width_(key_width),
-        max_keys_(max_keys),
-        item_size_(key_width + ntx::kItemOverhead),
-        item_area_(ntx::ItemAreaOffset(max_keys)) {}
-
-  // Writes the `count` entries from *next on (advancing it) as a tree of
-  // the given height; returns the offset of its root page.
-  uint32_t Subtree(size_t count, int height, KeyIndex::Iterator* next) {
-    size_t page = file_->size();
-    file_->resize(page + ntx::kPageSize, '\0');
-    for (size_t slot = 0; slot <= max_keys_; ++slot) {
-      Put16(*file_, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot,
-            static_cast<uint16_t>(item_area_ + slot * item_size_));
-    }
-    size_t keys = 0;
-    if (height == 1) {
-      for (; keys < count; ++keys) PutEntry(page, keys, *(*next)++);
-    } else {
-      // Children needed so that none holds more than a full subtree of one
-      // level less; the root of a taller tree always needs two or more.
-      size_t below = Capacity(height - 1);
-      size_t children = std::max<size_t>(2, (count + 1 + below) / (below + 1));
-      size_t spread = count - (children - 1);
-      for (size_t child = 0; child < children; ++child) {
-        size_t size = spread / children + (child < spread % children ? 1 : 0);
-        uint32_t offset = Subtree(size, height - 1, next);
-        Put32(*file_, ItemAt(page, child) + ntx::kItemChildOffset, offset);
-        if (child + 1 < children) PutEntry(page, keys++, *(*next)++);
-      }
-    }
-    Put16(*file_, page + ntx::kKeyCountOffset, static_cast<uint16_t>(keys));
-    return static_cast<uint32_t>(page);
-  }
-
-  // Entries a tree of that height holds when every page is full; saturates
-  // rather than overflow, as only comparisons with real counts matter.
-  size_t Capacity(int height) const {
-    size_t pages_wide = 1;
-    for (int i = 0; i < height; ++i) {
-      if (pages_wide > SIZE_MAX / (max_keys_ + 1)) return SIZE_MAX;
-      pages_wide *= max_keys_ + 1;
-    }
-    return pages_wide - 1;
-  }
-
- private:
-  size_t ItemAt(size_t page, size_t slot) const { return page + item_area_ + slot * item_size_; }
-
-  void PutEntry(size_t page, size_t slot, const KeyIndex::Entry& entry) {
-    size_t item = ItemAt(page, slot);
-    Put32(*file_, item + ntx::kItemRecnoOffset, entry.recno);
-    file_->replace(item + ntx::kItemKeyOffset, key_width_, entry.key);
-  }
-
-  std::string* file_;
-  size_t key_width_;
-  size_t max_keys_;
-  size_t item_size_;
-  size_t item_area_;
-};
-
-text::Status Damaged(const text::File& file, const std::string& what) {
-  return text::Status::Corruption("damaged index file " + file.name() + ": " + what);
-}
-
-// The header items that fix the layout of every key page.
-struct PageLayout {
-  size_t key_width = 0;
-  size_t item_size = 0;
-  size_t max_keys = 0;
-  size_t item_area = 0;  // where the items of a page begin
-};
-
-text::Status ReadLayout(const text::File& file, std::string_view data, PageLayout* layout) {
-  if (Get16(data, ntx::kSignatureOffset) != ntx::kSignature) return Damaged(file, "bad signature");
-  const size_t key_width = Get16(data, ntx::kKeyWidthOffset);
-  if (key_width < ntx::kMinKeyWidth || key_width > ntx::kMaxKeyWidth) {
-    return Damaged(file, "key width " + std::to_string(key_width) + " out of range");
-  }
-  const size_t item_size = Get16(data, ntx::kItemSizeOffset);
-  if (item_size != key_width + ntx::kItemOverhead) return Damaged(file, "bad item size");
-  const size_t max_keys = Get16(data, ntx::kMaxKeysOffset);
-  if (max_keys != ntx::MaxKeysPerPage(key_width)) return Damaged(file, "bad maximum keys per page");
-  *layout = {key_width, item_size, max_keys, ntx::ItemAreaOffset(max_keys)};
-  return text::Status::Ok();
-}
-
-// Walks the key pages of a file from the root in key order, checking each
-// page as it is entered.  Each page may be entered once: that rules out
-// cycles and shared subtrees and bounds the walk by the file's page count.
-class TreeReader {
- public:
-  using Visit = std::function<text::Status(uint32_t recno, std::string_view key)>;
-
-  TreeReader(const text::File& file, std::string_view data, const PageLayout& layout)
-      : file_(file), data_(data), layout_(layout), entered_(data.size() / ntx::kPageSize, false) {}
-
-  // Hands every entry to visit in key order; the first failure, of a page
-  // or of visit, ends the walk.
-  text::Status Walk(const Visit& visit) {
-    text::Status status = Enter(Get32(data_, ntx::kRootOffset), "root page");
-    while (status.ok() && !path_.empty()) {
-      Frame& frame = path_.back();
-      if (frame.slot > frame.keys) {
-        path_.pop_back();
-        continue;
-      }
-      const size_t item = frame.page + Get16(data_, frame.page + ntx::kSlotTableOffset +
-                                                        ntx::kSlotEntrySize * frame.slot);
-      if (!frame.descended) {
-        frame.descended = true;
-        uint32_t child = Get32(data_, item + ntx::kItemChildOffset);
-        if (child != 0) status = Enter(child, "child page");  // invalidates frame
-        continue;
-      }
-      if (frame.slot < frame.keys) {
-        status = visit(Get32(data_, item + ntx::kItemRecnoOffset),
-                       data_.substr(item + ntx::kItemKeyOffset, layout_.key_width));
-      }
-      ++frame.slot;
-      frame.descended = false;
-    }
-    return status;
-  }
-
- private:
-  struct Frame {
-    size_t page;
-    size_t keys;
-    size_t slot;     // the slot being visited
-    bool descended;  // whether the child of that slot has been visited
-  };
-
-  // Checks a page reference and, when it is good, makes the page the next
-  // one visited.
-  text::Status Enter(uint64_t page, const char* ref) {
-    if (page % ntx::kPageSize != 0 || page < ntx::kPageSize ||
-        page + ntx::kPageSize > data_.size()) {
-      return Damaged(file_,
-                     std::string(ref) + " " + std::to_string(page) + " is no key page of the file");
-    }
-    const std::string at = "page " + std::to_string(page);
-    if (entered_[page / ntx::kPageSize]) return Damaged(file_, at + " is reached twice");
-    entered_[page / ntx::kPageSize] = true;
-    const size_t keys = Get16(data_, page + ntx::kKeyCountOffset);
-    if (keys > layout_.max_keys) return Damaged(file_, at + " holds too many keys");
-    size_t children = 0;
-    for (size_t slot = 0; slot <= keys; ++slot) {
-      size_t item = Get16(data_, page + ntx::kSlotTableOffset + ntx::kSlotEntrySize * slot);
-      if (item < layout_.item_area || item + layout_.item_size > ntx::kPageSize) {
-        return Damaged(file_, at + " has an item outside the page");
-      }
-      if (Get32(data_, page + item + ntx::kItemChildOffset) != 0) ++children;
-    }
-    if (children != 0 && children != keys + 1) {
-      return Damaged(file_, at + " lacks some of its children");
-    }
-    path_.push_back({page, keys, 0, false});
-    return text::Status::Ok();
-  }
-
-  const text::File& file_;
-  std::string_view data_;
-  PageLayout layout_;
-  std::vector<bool> entered_;
-  std::vector<Frame> path_;
-};
 
 }  // namespace
 
@@ -453,41 +278,58 @@ uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {
   return static_cast<uint16_t>(ntx::MaxKeysPerPage(key_width));
 }
 
-text::Status KeyIndex::Write(text::File& file, uint16_t version) const {
+uint64_t KeyIndex::KeyPages(size_t entries, uint16_t key_width) {
+  const size_t max_keys = ntx::MaxKeysPerPage(key_width);
+  TreeWriter tree(nullptr, key_width, max_keys);
+  int height = 1;
+  while (tree.Capacity(height) < entries) ++height;
+  return tree.Pages(entries, height);
+}
+
+text::Status KeyIndex::Write(text::File& file, uint16_t version, uint64_t offset_limit) const {
   if (key_width_ < ntx::kMinKeyWidth || key_width_ > ntx::kMaxKeyWidth) {
     return text::Status::InvalidArgument("index key width " + std::to_string(key_width_) +
                                          " outside 1.." + std::to_string(ntx::kMaxKeyWidth));
   }
   const size_t max_keys = ntx::MaxKeysPerPage(key_width_);
+  // The last key page begins at pages x 1024; its offset has to fit the
+  // 4 bytes every reference to it has, or the file would point elsewhere.
+  const uint64_t pages = KeyPages(entries_.size(), key_width_);
+  if (pages * ntx::kPageSize > offset_limit) {
+    return text::Status::InvalidArgument("index of " + std::to_string(entries_.size()) +
+                                         " keys: its " + std::to_string(pages) +
+                                         " pages would reach past " + std::to_string(offset_limit) +
+                                         ", the last offset its 4-byte page references hold");
+  }
 
-  // The whole file is built in memory and goes out in one write: an index
-  // of the run is small, and one call beats one per page.
-  std::string bytes(ntx::kPageSize, '\0');
-  TreeWriter tree(&bytes, key_width_, max_keys);
-  bytes.reserve(ntx::kPageSize * (2 + entries_.size() / std::max<size_t>(1, max_keys / 2)));
+  TreeWriter tree(&file, key_width_, max_keys);
   int height = 1;
   while (tree.Capacity(height) < entries_.size()) ++height;
   Iterator next = entries_.begin();
   uint32_t root = tree.Subtree(entries_.size(), height, &next);
-
-  Put16(bytes, ntx::kSignatureOffset, ntx::kSignature);
-  Put16(bytes, ntx::kVersionOffset, version);
-  Put32(bytes, ntx::kRootOffset, root);
-  Put32(bytes, ntx::kFreePageOffset, 0);
-  Put16(bytes, ntx::kItemSizeOffset, static_cast<uint16_t>(key_width_ + ntx::kItemOverhead));
-  Put16(bytes, ntx::kKeyWidthOffset, key_width_);
-  Put16(bytes, ntx::kKeyDecimalsOffset, 0);
-  Put16(bytes, ntx::kMaxKeysOffset, static_cast<uint16_t>(max_keys));
-  Put16(bytes, ntx::kHalfKeysOffset, static_cast<uint16_t>(max_keys / 2));
-  bytes.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize), key_text_, 0,
-                ntx::kKeyTextSize);
-  bytes[ntx::kUniqueOffset] = unique_ ? 1 : 0;
-
-  if (file.WriteAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+  auto failed = [&file] {
     return file.status().ok() ? text::Status::IoError("write error") : file.status();
-  }
+  };
+  if (!tree.Flush()) return failed();
+
+  // The header last: it names the root, known once the tree is laid out.
+  std::string header(ntx::kPageSize, '\0');
+  Put16(header, ntx::kSignatureOffset, ntx::kSignature);
+  Put16(header, ntx::kVersionOffset, version);
+  Put32(header, ntx::kRootOffset, root);
+  Put32(header, ntx::kFreePageOffset, 0);
+  Put16(header, ntx::kItemSizeOffset, static_cast<uint16_t>(key_width_ + ntx::kItemOverhead));
+  Put16(header, ntx::kKeyWidthOffset, key_width_);
+  Put16(header, ntx::kKeyDecimalsOffset, 0);
+  Put16(header, ntx::kMaxKeysOffset, static_cast<uint16_t>(max_keys));
+  Put16(header, ntx::kHalfKeysOffset, static_cast<uint16_t>(max_keys / 2));
+  header.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize), key_text_, 0,
+                 ntx::kKeyTextSize);
+  header[ntx::kUniqueOffset] = unique_ ? 1 : 0;
+  if (file.WriteAt(0, header.data(), header.size()) != header.size()) return failed();
+
   // An older, longer file of the name would leave stray pages behind.
-  if (file.Size() > bytes.size()) return file.Truncate(bytes.size());
+  if (file.Size() > tree.end()) return file.Truncate(tree.end());
   return text::Status::Ok();
 }
 

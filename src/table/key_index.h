@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "table/ntx_format.h"
 #include "text/status.h"
 
 namespace patdb::table {
@@ -93,8 +94,14 @@ class KeyIndex {
   // Writes the header page and the key pages as a B-tree from offset 0,
   // cutting off whatever an older file held beyond.  `version` goes into
   // the header's version counter; the owner of the file keeps the count.
-  // A key width outside 1..256 is refused.
-  text::Status Write(text::File& file, uint16_t version) const;
+  // A key width outside 1..256 is refused, and so is an index whose last
+  // page would begin past offset_limit (page references are 4 bytes):
+  // both as InvalidArgument, before anything is written.
+  text::Status Write(text::File& file, uint16_t version,
+                     uint64_t offset_limit = ntx::kMaxPageOffset) const;
+  // The key pages (the header page not counted) Write lays out for this
+  // many entries.
+  static uint64_t KeyPages(size_t entries, uint16_t key_width);
   // Reads a file written by Write (or any valid index of this layout).
   // On success *out holds its entries in file order and *version (when
   // not null) the header's counter.  A damaged file gives an error and

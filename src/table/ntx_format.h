@@ -84,6 +84,9 @@ inline constexpr size_t kItemKeyOffset = 8;
 // Child offset and record number in front of the key.
 inline constexpr size_t kItemOverhead = 8;
 
+// Page references are 4-byte byte offsets: no page can begin past this.
+inline constexpr uint64_t kMaxPageOffset = UINT32_MAX;
+
 inline constexpr size_t kMinKeyWidth = 1;
 inline constexpr size_t kMaxKeyWidth = 256;
 

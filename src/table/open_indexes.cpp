@@ -43,15 +43,19 @@ struct OpenIndexes::Index {
     return width;
   }
 
-  void WriteAndClose() {
+  void WriteAndClose(text::Operator& op, uint64_t offset_limit) {
+    text::Status refused;
     if (dirty && file) {
       file->Truncate(0);
       // A failed write is on record with the file system for the end of
-      // the run.
-      entries.Write(*file, version);
+      // the run.  An index the format cannot hold is refused before a
+      // byte is written; the operator is told, and the run cannot go on.
+      text::Status status = entries.Write(*file, version, offset_limit);
+      if (status.code() == text::Status::Code::kInvalidArgument) refused = status;
       dirty = false;
     }
     if (file) file->Close();
+    if (!refused.ok()) op.Ask(TooLargeError(file_name, refused.what()));
   }
 };
 
@@ -172,7 +176,7 @@ bool OpenIndexes::KeyFields(const TableFile& table, std::string_view key_text,
 }
 
 void OpenIndexes::CloseAllButFirst() {
-  for (size_t i = 1; i < indexes_.size(); ++i) indexes_[i]->WriteAndClose();
+  for (size_t i = 1; i < indexes_.size(); ++i) indexes_[i]->WriteAndClose(operator_, offset_limit_);
   indexes_.resize(std::min<size_t>(indexes_.size(), 1));
 }
 
@@ -262,7 +266,7 @@ uint32_t OpenIndexes::Seek(std::string_view text) const {
 }
 
 void OpenIndexes::Close() {
-  for (auto& index : indexes_) index->WriteAndClose();
+  for (auto& index : indexes_) index->WriteAndClose(operator_, offset_limit_);
   indexes_.clear();
 }
 

@@ -62,8 +62,12 @@ class OpenIndexes {
   // 0 when none (or no index is open).
   uint32_t Seek(std::string_view text) const;
 
-  // Writes the changed index files and closes every index.
+  // Writes the changed index files and closes every index.  An index the
+  // format cannot hold is refused and the operator told (Quit only).
   void Close();
+  // The offset past which no key page may begin; the format's limit
+  // unless a test sets a smaller one.
+  void LimitPageOffsets(uint64_t limit) { offset_limit_ = limit; }
 
  private:
   struct Index;
@@ -79,6 +83,7 @@ class OpenIndexes {
   text::FileSystem& fs_;
   text::Operator& operator_;
   std::vector<std::unique_ptr<Index>> indexes_;
+  uint64_t offset_limit_ = ntx::kMaxPageOffset;
 };
 
 }  // namespace patdb::table

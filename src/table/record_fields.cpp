@@ -41,19 +41,20 @@ text::Number ReadNumber(WorkArea& area, const FieldDef& field) {
   return DecodeNumber(Stored(area, field), field.decimals);
 }
 
-void StoreText(WorkArea& area, const FieldDef& field, std::string_view value) {
-  if (area.past_end()) return;
+text::Status StoreText(WorkArea& area, const FieldDef& field, std::string_view value) {
+  if (area.past_end()) return text::Status::Ok();
   if (field.type == dbf::kTypeMemo) {
     uint32_t block = 0;
     text::Status status = area.table()->WriteMemo(value, &block);
-    if (!status.ok()) return;  // the failed write is on record for the end of the run
+    if (!status.ok()) return status;
     area.RowForChange().replace(field.offset, field.width, EncodeMemoBlock(block, field.width));
-    return;
+    return text::Status::Ok();
   }
   char* at = area.RowForChange().data() + field.offset;
   size_t n = std::min<size_t>(value.size(), field.width);
   std::memcpy(at, value.data(), n);
   std::memset(at + n, ' ', field.width - n);
+  return text::Status::Ok();
 }
 
 bool StoreNumber(WorkArea& area, const FieldDef& field, const text::Number& value) {

@@ -25,8 +25,9 @@ text::Number ReadNumber(WorkArea& area, const FieldDef& field);
 
 // Writes text into a character field (cut, or filled up with blanks) or a
 // memo field (the text goes to the memo file; an empty text leaves the
-// field blank).
-void StoreText(WorkArea& area, const FieldDef& field, std::string_view value);
+// field blank).  A memo the memo file cannot hold is not written: the
+// refusal comes back (a failed write is on record with the file system).
+text::Status StoreText(WorkArea& area, const FieldDef& field, std::string_view value);
 // Writes a number into a numeric field.  False when it does not fit: the
 // field then holds asterisks.
 bool StoreNumber(WorkArea& area, const FieldDef& field, const text::Number& value);

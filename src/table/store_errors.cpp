@@ -46,6 +46,10 @@ text::RunError Corruption(std::string_view file) {
 text::RunError NotInUse(std::string_view operation) {
   return Make({106, "Workarea not in use", false, true}, operation);
 }
+text::RunError TooLargeError(std::string_view file, std::string_view why) {
+  return Make({108, "Too large for its format", false, false},
+              std::string(file) + " (" + std::string(why) + ")");
+}
 text::RunError ArgumentError(std::string_view what) {
   return Make({107, "Argument error", false, false}, what);
 }

@@ -23,6 +23,10 @@ text::RunError DataTypeError(std::string_view field);
 text::RunError Corruption(std::string_view file);
 // STORE/106: a record operation in a work area that holds no table.
 text::RunError NotInUse(std::string_view operation);
+// STORE/108: a file its format cannot hold (an index whose pages pass
+// 4 GiB, a memo file past its last block number); only Quit, since
+// writing it would give a damaged file.
+text::RunError TooLargeError(std::string_view file, std::string_view why);
 // STORE/107: a call that makes no sense (a field that cannot be made, an
 // unknown field name): a programming error, so only Quit.
 text::RunError ArgumentError(std::string_view what);

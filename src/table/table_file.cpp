@@ -277,11 +277,19 @@ text::Status TableFile::WriteMemo(std::string_view text, uint32_t* block) {
   *block = 0;
   if (text.empty() || !dbt_) return text::Status::Ok();
   const uint32_t at = next_memo_block_;
+  const uint64_t blocks = (text.size() + dbf::kMemoBlockSize) / dbf::kMemoBlockSize;
+  // The header holds the next free block in 4 bytes: a memo past that
+  // would wrap it round, and the next memo would overwrite the first.
+  if (at + blocks > memo_block_limit_) {
+    return text::Status::InvalidArgument(
+        "a memo of " + std::to_string(text.size()) + " bytes at block " + std::to_string(at) +
+        " would take the memo file past " + std::to_string(memo_block_limit_) +
+        " blocks, the most its 4-byte block numbers count");
+  }
   // Memos are written one behind the other: they go out together.  The
   // bytes between a memo's end marks and the next block are zero, as in
   // a file written memo by memo.
-  next_memo_block_ +=
-      static_cast<uint32_t>((text.size() + dbf::kMemoBlockSize) / dbf::kMemoBlockSize);
+  next_memo_block_ += static_cast<uint32_t>(blocks);
   memo_dirty_ = true;
   *block = at;
   static const char kEnd[2] = {static_cast<char>(dbf::kMemoEnd), static_cast<char>(dbf::kMemoEnd)};

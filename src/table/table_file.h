@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/file_system.h"
+#include "table/dbf_format.h"
 #include "table/field_codec.h"
 #include "table/record_cache.h"
 #include "table/row_store.h"
@@ -40,6 +41,8 @@ class TableFile {
 
   // The file name with its extension.
   const std::string& name() const { return name_; }
+  // The memo file's name ("" without one).
+  std::string memo_name() const { return dbt_ ? dbt_->name() : std::string(); }
   const std::vector<FieldDef>& fields() const { return fields_; }
   // The field of that name (any case), or nullptr.
   const FieldDef* Field(std::string_view name) const;
@@ -63,7 +66,13 @@ class TableFile {
   uint32_t FindFirstContaining(uint32_t from, const FieldDef& field, std::string_view needle);
 
   // Writes a memo into the memo file; *block receives its first block.
+  // A memo that would reach past the memo file's last block number is
+  // refused as InvalidArgument, nothing written and *block 0.
   text::Status WriteMemo(std::string_view text, uint32_t* block);
+  // The highest next free block the memo file may reach (its blocks,
+  // the header's included); the format's limit unless a test sets a
+  // smaller one.
+  void LimitMemoBlocks(uint64_t blocks) { memo_block_limit_ = blocks; }
   // The memo that starts at block (up to its end mark).
   std::string ReadMemo(uint32_t block);
 
@@ -99,6 +108,7 @@ class TableFile {
   std::unique_ptr<text::File> dbf_;
   std::unique_ptr<text::File> dbt_;
   uint32_t next_memo_block_ = 1;
+  uint64_t memo_block_limit_ = dbf::kMaxMemoBlocks;
   // Memos not yet written, laid out as in the file from the start of block
   // memo_pending_first_ on.
   std::string memo_pending_;

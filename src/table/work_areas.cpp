@@ -163,7 +163,10 @@ void WorkAreas::Store(std::string_view name, std::string_view value) {
   const FieldDef* field = RequireField("field write", name);
   // Past the end a write changes nothing, and nothing is reported.
   if (!field || area().past_end() || !RequireType(*field, /*numeric=*/false)) return;
-  StoreText(area(), *field, value);
+  text::Status status = StoreText(area(), *field, value);
+  if (status.code() == text::Status::Code::kInvalidArgument) {
+    operator_.Ask(TooLargeError(area().table()->memo_name(), status.what()));
+  }
 }
 
 void WorkAreas::Store(std::string_view name, const text::Number& value) {

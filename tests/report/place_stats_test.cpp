@@ -21,7 +21,7 @@ class PlaceStatsTest : public testing::ReportTest {
     EndParsing();
     PatentList(areas(), files(), console_);
     PlaceList(areas(), files(), console_);
-    PlaceStats(areas());
+    overflows_ = PlaceStats(areas(), tables_.op);
   }
 
   Counts WordCounts() {
@@ -35,6 +35,8 @@ class PlaceStatsTest : public testing::ReportTest {
     }
     return counts;
   }
+
+  std::vector<CountOverflow> overflows_;
 };
 
 TEST_F(PlaceStatsTest, ThreeInventorsAtTwoPlaces) {
@@ -97,6 +99,24 @@ TEST_F(PlaceStatsTest, BlankCities) {
   AddInventor("n1", "", "TX", "US");
   Run();
   EXPECT_EQ(WordCounts(), (Counts{{" TX, US", "1 0.50000 1"}}));
+}
+
+// Past 9999.99999 FWORDCOUNT holds asterisks, which the next addition
+// reads as 0: the stored bytes follow the format, the store's error is
+// raised once, and the count comes back as one that passed its width.
+TEST_F(PlaceStatsTest, WeightPastItsWidthIsNamed) {
+  AddPatent("n1", "7000001", 1);
+  for (int i = 0; i < 10'001; ++i) AddInventor("n1", "Delft", "", "NL");
+  Run();
+  EXPECT_EQ(WordCounts(), (Counts{{"Delft, NL", "10001 1.00000 1"}}));
+  ASSERT_EQ(tables_.op.errors.size(), 1u);
+  EXPECT_EQ(tables_.op.errors[0].description, "Data width error");
+  EXPECT_EQ(tables_.op.errors[0].operand, "FWORDCOUNT");
+  ASSERT_EQ(overflows_.size(), 1u);
+  EXPECT_EQ(overflows_[0].place, "Delft, NL");
+  EXPECT_EQ(overflows_[0].field, "FWORDCOUNT");
+  EXPECT_EQ(overflows_[0].stored, "1");
+  EXPECT_EQ(overflows_[0].exact, "10001");
 }
 
 TEST_F(PlaceStatsTest, NoInventors) {

@@ -164,6 +164,18 @@ TEST(RunSummaryLines, EachEndingAndAdvice) {
        "patdb: a line of another step\n"
        "patdb: wrote r1.txt ... r13.txt, " +
            kWrote},
+      {"counts past their fields' widths, each named after the files",
+       [&](RunFacts& f) {
+         f = completed(1);
+         f.count_overflows = {{"Tokyo, JP", "FWORDCOUNT", "1783.5", "11783.5"},
+                              {"Osaka, JP", "WORDCOUNT", "******", "1000000"}};
+       },
+       "patdb: read 1 page: r1.htm\npatdb: wrote r1.txt, " + kWrote +
+           "patdb: 2 counts of words passed the width of their field; words.dbf holds there the "
+           "value the format keeps (a sum too wide is stored as asterisks, which the next "
+           "addition reads as 0), not the true count from inv and ti.NRINV:\n"
+           "patdb:   Tokyo, JP: FWORDCOUNT 1783.5 in words.dbf, true count 11783.5\n"
+           "patdb:   Osaka, JP: WORDCOUNT ****** in words.dbf, true count 1000000\n"},
       {"a first page that is no page",
        [&](RunFacts& f) {
          f = completed(0);

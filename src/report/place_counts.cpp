@@ -1,0 +1,160 @@
+#include "report/place_counts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "table/field_codec.h"
+
+namespace patdb::report {
+
+namespace {
+
+// Bytes compared as unsigned values, the shorter first where one begins
+// the other: the order of an index's keys and of its searches.
+int CompareBytes(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+std::string_view TrimRight(std::string_view text) {
+  const size_t last = text.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
+}
+
+// The byte of a place filled up with blanks at position i.
+char PaddedAt(std::string_view trimmed, size_t i) { return i < trimmed.size() ? trimmed[i] : ' '; }
+
+// Compares the first `length` bytes of two places filled up with blanks.
+int ComparePadded(std::string_view a, std::string_view b, size_t length) {
+  const size_t common = std::min({a.size(), b.size(), length});
+  const int c = CompareBytes(a.substr(0, common), b.substr(0, common));
+  if (c != 0) return c;
+  for (size_t i = common; i < length && (i < a.size() || i < b.size()); ++i) {
+    const auto x = static_cast<unsigned char>(PaddedAt(a, i));
+    const auto y = static_cast<unsigned char>(PaddedAt(b, i));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+// A number as the summary shows it: an integer as such, a weight with
+// the five decimals of its field, trailing zeros dropped.
+std::string Shown(const text::Number& value, uint32_t decimals) {
+  if (value.is_integer() || decimals == 0) return std::to_string(value.AsInteger());
+  bool fits = true;
+  std::string text = table::EncodeNumber(value, 40, decimals, &fits);
+  text = text.substr(text.find_first_not_of(' '));
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void StoredCount::Add(const text::Number& amount, const CountFormat& format) {
+  const text::Number sum = Value(format) + amount;
+  bool fits = true;
+  table::EncodeNumber(sum, format.width, format.decimals, &fits);
+  integer_ = sum.is_integer();
+  last_ = sum.AsDouble();
+  written_ = true;
+  last_overflowed_ = !fits;
+  if (!fits) ++overflows_;
+}
+
+text::Number StoredCount::Value(const CountFormat& format) const {
+  if (!written_) return table::DecodeNumber("", format.decimals);
+  bool fits = true;
+  return table::DecodeNumber(table::EncodeNumber(last(), format.width, format.decimals, &fits),
+                             format.decimals);
+}
+
+PlaceCounts::PlaceCounts(CountFormat wordcount, CountFormat fwordcount, CountFormat patcount)
+    : wordcount_(std::move(wordcount)),
+      fwordcount_(std::move(fwordcount)),
+      patcount_(std::move(patcount)) {}
+
+void PlaceCounts::Reserve(size_t places) {
+  ends_.reserve(places);
+  tallies_.reserve(places);
+}
+
+void PlaceCounts::AddPlace(std::string_view word) {
+  if (tallies_.empty()) word_width_ = word.size();
+  words_ += TrimRight(word.substr(0, word_width_));
+  ends_.push_back(static_cast<uint32_t>(words_.size()));
+  tallies_.emplace_back();
+}
+
+std::string_view PlaceCounts::Word(uint32_t record) const {
+  const uint32_t begin = record == 0 ? 0 : ends_[record - 1];
+  return std::string_view(words_).substr(begin, ends_[record] - begin);
+}
+
+void PlaceCounts::Seal() {
+  order_.resize(tallies_.size());
+  for (uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  // Stable: equal places stay in record order, as an index built over
+  // them keeps them.
+  words_.shrink_to_fit();
+  std::stable_sort(order_.begin(), order_.end(), [this](uint32_t a, uint32_t b) {
+    return ComparePadded(Word(a), Word(b), word_width_) < 0;
+  });
+}
+
+int64_t PlaceCounts::Find(std::string_view place_key) const {
+  // A place at full width sorts after every text it begins with, so the
+  // first place not below the text is the one, if any begins with it.
+  const std::string_view wanted = place_key.substr(0, word_width_);
+  auto it = std::lower_bound(order_.begin(), order_.end(), wanted,
+                             [this](uint32_t record, std::string_view key) {
+                               return ComparePadded(Word(record), key, key.size()) < 0;
+                             });
+  if (it == order_.end() || ComparePadded(Word(*it), wanted, wanted.size()) != 0) return -1;
+  return *it;
+}
+
+void PlaceCounts::AddEntry(int64_t record, const text::Number& inventors) {
+  PlaceTally& tally = tallies_[static_cast<size_t>(record)];
+  tally.wordcount.Add(1, wordcount_);
+  if (inventors > text::Number(0)) {
+    tally.fwordcount.Add(text::Number(1) / inventors, fwordcount_);
+    tally.exact_weight += 1.0 / inventors.AsDouble();
+  }
+}
+
+void PlaceCounts::AddPatent(int64_t record) {
+  PlaceTally& tally = tallies_[static_cast<size_t>(record)];
+  tally.patcount.Add(1, patcount_);
+}
+
+int64_t PlaceCounts::ExactOf(const StoredCount& count, const CountFormat& format) {
+  int64_t wrap = 1;
+  for (uint32_t i = 0; i < format.width; ++i) wrap *= 10;
+  return count.Value(format).AsInteger() + static_cast<int64_t>(count.overflows()) * wrap;
+}
+
+std::vector<CountOverflow> PlaceCounts::Overflows() const {
+  std::vector<CountOverflow> out;
+  for (uint32_t record = 0; record < tallies_.size(); ++record) {
+    const PlaceTally& tally = tallies_[record];
+    auto note = [&](const StoredCount& count, const CountFormat& format,
+                    const text::Number& exact) {
+      if (count.overflows() == 0) return;
+      out.push_back({std::string(Word(record)), format.name,
+                     count.last_overflowed() ? std::string(format.width, '*')
+                                             : Shown(count.Value(format), format.decimals),
+                     Shown(exact, format.decimals)});
+    };
+    note(tally.wordcount, wordcount_, ExactOf(tally.wordcount, wordcount_));
+    note(tally.fwordcount, fwordcount_, tally.exact_weight);
+    note(tally.patcount, patcount_, ExactOf(tally.patcount, patcount_));
+  }
+  return out;
+}
+
+}  // namespace patdb::report
