@@ -299,10 +299,11 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
   return Run(Request{}, args, kExportUsage, out, errors, stop);
 }
 
-int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors) {
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+           const volatile std::sig_atomic_t* stop) {
   Request request;
   request.format = "map";
-  return Run(request, args, kMapUsage, out, errors, nullptr);
+  return Run(request, args, kMapUsage, out, errors, stop);
 }
 
 }  // namespace patdb::exporter

@@ -25,6 +25,7 @@ int RunExport(const std::vector<std::string>& args, std::ostream& out, std::ostr
               const volatile std::sig_atomic_t* stop = nullptr);
 
 // Runs `patdb map ARGS...` (export/map_export.h), with the same statuses.
-int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors);
+int RunMap(const std::vector<std::string>& args, std::ostream& out, std::ostream& errors,
+           const volatile std::sig_atomic_t* stop = nullptr);
 
 }  // namespace patdb::exporter

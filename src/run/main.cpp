@@ -59,7 +59,7 @@ int Export(const std::vector<std::string>& args) {
 
 // patdb map ARGS...
 int Map(const std::vector<std::string>& args) {
-  return patdb::exporter::RunMap(args, std::cout, std::cerr);
+  return patdb::exporter::RunMap(args, std::cout, std::cerr, patdb::run::InstallStopSignals());
 }
 
 // The commands beside the run; one row each.

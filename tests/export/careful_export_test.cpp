@@ -113,6 +113,14 @@ TEST(CarefulExport, StoppedBySignal) {
       EXPECT_EQ(Files("out"), (std::map<std::string, std::string>{{"ti.csv", "earlier"},
                                                                   {"db.sqlite", "earlier"}}));
     }
+    // The map picture, a command of its own, the same way.
+    ScratchDir dir;
+    WriteRunTables();
+    WriteFile("map.svg", "earlier");
+    const volatile std::sig_atomic_t stop = signal;
+    std::ostringstream out, errors;
+    EXPECT_EQ(RunMap({"map.svg"}, out, errors, &stop), 128 + signal) << errors.str();
+    EXPECT_EQ(ReadFile("map.svg"), "earlier");
   }
 }
 
