@@ -13,9 +13,6 @@ namespace patdb::number {
 namespace {
 
 constexpr const char* kListHeader = "NR,FILE\r\n";
-// The new list is written under this name first; it is made new, so a
-// file of that name left by a failed call is named, never overwritten.
-constexpr const char* kNewList = "pages.csv.new";
 
 std::string InFolder(const std::string& directory, const std::string& name) {
   if (directory == ".") return name;
@@ -66,17 +63,6 @@ std::string LastKey(const std::string& list) {
                                                    : list.substr(begin, comma - begin);
 }
 
-int WriteAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t wrote = ::write(fd, bytes, count);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return wrote < 0 ? errno : ENOSPC;
-    bytes += wrote;
-    count -= static_cast<size_t>(wrote);
-  }
-  return 0;
-}
-
 }  // namespace
 
 bool FindContinuation(const std::string& directory, Continuation* out, std::string* error) {
@@ -112,21 +98,6 @@ bool FindContinuation(const std::string& directory, Continuation* out, std::stri
   }
   out->has_list = true;
   return true;
-}
-
-int ExtendList(const std::string& directory, const std::string& list, const std::string& rows) {
-  const std::string fresh = InFolder(directory, kNewList);
-  int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  int error = WriteAll(fd, list.data(), list.size());
-  if (error == 0) error = WriteAll(fd, rows.data(), rows.size());
-  if (error == 0 && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(fresh.c_str(), InFolder(directory, "pages.csv").c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) ::unlink(fresh.c_str());
-  return error;
 }
 
 }  // namespace patdb::number

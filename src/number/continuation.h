@@ -22,9 +22,4 @@ struct Continuation {
 // is no ordinary file, or one whose last row is not the last page's.
 bool FindContinuation(const std::string& directory, Continuation* out, std::string* error);
 
-// Puts `list` + `rows` in place of pages.csv: written to a new file beside
-// it and renamed over it, so that pages.csv is at every moment the old
-// list or the new one.  0, or the error number.
-int ExtendList(const std::string& directory, const std::string& list, const std::string& rows);
-
 }  // namespace patdb::number

@@ -104,18 +104,19 @@ std::string CsvField(const std::string& text) {
   return out + "\"";
 }
 
-// Makes `name` in `folder`, which must not hold it yet, with the bytes
-// that `fill` gives: under a name of its own first, put in place only
-// whole.  0, or the error number.
+// Makes `name` in `folder`, which must not hold it yet (unless `mode`
+// replaces it), with the bytes that `fill` gives: under a name of its own
+// first, put in place only whole.  0, or the error number.
 int CreateNew(files::FileSystem& folder, const std::string& name,
-              const std::function<int(files::NewFile&)>& fill) {
+              const std::function<int(files::NewFile&)>& fill,
+              files::RenameMode mode = files::RenameMode::kNoReplace) {
   std::unique_ptr<files::NewFile> file;
   text::Status status = files::NewFile::Create(folder, name, &file);
   if (status.ok()) {
     if (int error = fill(*file)) return error;
     status = file->Finish();
   }
-  if (status.ok()) status = file->PutInPlace(files::RenameMode::kNoReplace);
+  if (status.ok()) status = file->PutInPlace(mode);
   return status.ok() ? 0 : (status.os_error() != 0 ? status.os_error() : EIO);
 }
 
@@ -316,11 +317,19 @@ bool NamesToNumber(const NumberOptions& options, std::vector<std::string>* files
 // error number with the file that failed in *path.
 int WriteList(const NumberOptions& options, files::FileSystem& folder,
               const Continuation& continuation, const std::string& rows, std::string* path) {
-  if (continuation.has_list) {
-    *path = InFolder(options.directory, "pages.csv.new");
-    return ExtendList(options.directory, continuation.list, rows);
-  }
   *path = InFolder(options.directory, "pages.csv");
+  if (continuation.has_list) {
+    // The rows the folder's list has, then the new ones; the old list
+    // stays until the longer one replaces it whole.
+    return CreateNew(
+        folder, "pages.csv",
+        [&](files::NewFile& out) {
+          text::Status status = out.Write(continuation.list);
+          if (status.ok()) status = out.Write(rows);
+          return ErrorOf(status);
+        },
+        files::RenameMode::kReplace);
+  }
   return CreateNew(folder, "pages.csv",
                    [&rows](files::NewFile& out) { return ErrorOf(out.Write(rows)); });
 }

@@ -135,7 +135,11 @@ TEST_F(MoreNamesTest, AppendGoesOnAfterTheLastPageAndExtendsTheList) {
   EXPECT_EQ(ReadFile("out/r3.htm"), "page 100.HTM");
   EXPECT_EQ(ReadFile("out/pages.csv"), before + "n3,dl/100.HTM\r\n");
   EXPECT_NE(errors_.str().find("1 page numbered in out: r3.htm"), std::string::npos);
-  EXPECT_FALSE(fs::exists("out/pages.csv.new"));
+  // Nothing beside the pages and the list: the longer list replaced the
+  // old one whole.
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator("out")) entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 4u);
 
   // --append into an empty folder is a first numbering.
   fs::create_directory("fresh");
