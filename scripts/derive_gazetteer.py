@@ -26,6 +26,7 @@ Usage: scripts/derive_gazetteer.py [--from DIR] [--out data/places/gazetteer.tsv
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tarfile
@@ -113,6 +114,9 @@ def fold_variants(text):
 
 
 def clean(text):
+    # A word ending in "bour" is written as ending in "bor", the form the
+    # program folds both spellings to (so one key serves both).
+    text = re.sub(r"(?i)(bo)u(r)\b", r"\1\2", text)
     return text.replace("\t", " ").replace("|", " ").strip()
 
 

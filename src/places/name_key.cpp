@@ -140,6 +140,10 @@ std::string Key(std::string_view utf8, bool umlaut_written_out, bool* has_umlaut
   std::string key;
   std::string word;
   auto end_word = [&] {
+    // British and American spellings meet: a word ending in "bour" is
+    // read as ending in "bor", as the gazetteer writes every such name.
+    if (word.size() >= 4 && word.compare(word.size() - 4, 4, "bour") == 0)
+      word.erase(word.size() - 2, 1);
     key.append(LongForm(word));
     word.clear();
   };

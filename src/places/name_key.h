@@ -14,7 +14,8 @@ namespace patdb::places {
 // their accents (ü -> u, ß -> ss, ø -> o), other characters parting
 // words, the short words "st", "ste", "mt", "ft" read as "saint",
 // "sainte", "mount", "fort" (and German "sankt" as "saint", since «St.
-// Augustin» is Sankt Augustin), and the words joined.  A name with a German
+// Augustin» is Sankt Augustin), a word's ending "bour" read as "bor"
+// (the British spelling as the American), and the words joined.  A name with a German
 // umlaut also gives the key with the umlaut written out (ü -> ue), the
 // form of «Muenchen» and «Zuerich»; a Dutch name with the article "'s"
 // or "'t" before it (« 's-Gravenzande») also gives the key without it.

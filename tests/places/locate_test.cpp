@@ -59,6 +59,9 @@ const Spelling kSpellings[] = {
     {"St. Augustin", "", "DE", Level::kCity, 2841648, "Sankt Augustin"},
     {"Mountainview", "CA", "US", Level::kCity, 5375480, "Mountain View"},
     {"MOUNTAIN-VIEW", "CA", "US", Level::kCity, 5375480, "Mountain View"},
+    // The British spelling of a word ending in "bour" meets the American.
+    {"Shellharbour", "", "AU", Level::kCity, 2149673, "Shellharbor"},
+    {"Shellharbor", "", "AU", Level::kCity, 2149673, "Shellharbor"},
     // US postal towns that are no GeoNames place of their own.
     {"Kingwood", "TX", "US", Level::kCity, 0, "Kingwood"},
     {"Etna", "NH", "US", Level::kCity, 0, "Etna"},
