@@ -242,9 +242,10 @@ int Export(const Request& request, std::ostream& errors, const std::function<boo
   }
   bool made_folder = false;
   if (!one_file && !IsDirectory(request.target)) {
-    if (::mkdir(request.target.c_str(), 0777) != 0) {
+    const text::Status made = fs->MakeFolder(request.target, 0777);
+    if (!made.ok()) {
       errors << Who(request) << "cannot make the folder " << request.target << ": "
-             << std::strerror(errno) << '\n';
+             << std::strerror(made.os_error()) << '\n';
       return 1;
     }
     made_folder = true;
@@ -252,7 +253,7 @@ int Export(const Request& request, std::ostream& errors, const std::function<boo
   std::string summary;
   status = Write(*fs, request, tables, stopped, &summary);
   if (!status.ok()) {
-    if (made_folder) ::rmdir(request.target.c_str());
+    if (made_folder) fs->RemoveFolder(request.target);
     errors << Who(request) << status.ToString() << '\n' << Who(request) << "nothing written\n";
     return 1;
   }
