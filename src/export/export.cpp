@@ -23,6 +23,7 @@
 #include "files/file_system.h"
 #include "files/folder_lock.h"
 #include "files/staged_folder.h"
+#include "schema/layouts.h"
 #include "schema/output_names.h"
 
 namespace patdb::exporter {
@@ -145,7 +146,7 @@ bool IsInput(const std::string& path) {
   if (::stat(path.c_str(), &target) != 0) return false;
   std::vector<std::string> inputs = {schema::kRunRecordName, "pages.csv"};
   std::vector<std::string> tables = RunTableNames();
-  tables.insert(tables.end(), MoreTableNames().begin(), MoreTableNames().end());
+  tables.insert(tables.end(), schema::MoreTableNames().begin(), schema::MoreTableNames().end());
   for (const std::string& table : tables) {
     inputs.push_back(table + ".dbf");
     inputs.push_back(table + ".dbt");

@@ -1,6 +1,7 @@
 #include "export/export_tables.h"
 
 #include "export/charset.h"
+#include "schema/layouts.h"
 
 namespace patdb::exporter {
 
@@ -110,12 +111,6 @@ const std::vector<std::string>& RunTableNames() {
   return names;
 }
 
-const std::vector<std::string>& MoreTableNames() {
-  static const std::vector<std::string> names = {"cpcclass", "intclass", "applicant",
-                                                 "details",  "related",  "priority"};
-  return names;
-}
-
 RunFacts ReadRunFacts(text::FileSystem& fs, std::vector<std::string>* notes) {
   RunFacts facts;
   const std::string note = schema::kRunRecordName;
@@ -171,7 +166,7 @@ std::vector<std::string> TablesToExport(text::FileSystem& fs, const RunFacts& fa
                                         std::vector<std::string>* notes) {
   std::vector<std::string> names = RunTableNames();
   std::vector<std::string> stale;
-  for (const std::string& name : MoreTableNames()) {
+  for (const std::string& name : schema::MoreTableNames()) {
     if (!fs.IsFile(name + ".dbf")) continue;
     // Only a run with --any-layout writes these, and it leaves a note
     // that says so; after a run without it they are of an earlier reading.

@@ -19,8 +19,6 @@ namespace patdb::exporter {
 
 // The tables every run makes, ti first (the others refer to it).
 const std::vector<std::string>& RunTableNames();
-// The tables only a run with --any-layout makes.
-const std::vector<std::string>& MoreTableNames();
 
 struct ExportTables {
   std::unique_ptr<RunFacts> facts;  // the tables read through it

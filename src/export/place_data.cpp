@@ -1,9 +1,11 @@
 #include "export/place_data.h"
 
 #include <charconv>
+#include <map>
 #include <set>
 #include <tuple>
 
+#include "export/export_tables.h"
 #include "places/locate.h"
 #include "report/place_list.h"
 
@@ -102,39 +104,57 @@ void AddExactCounts(FinishedTable& words, std::vector<places::PlaceCount> counts
 
 text::Status GatherPlaces(text::FileSystem& fs, const places::PlaceCounter& counter,
                           std::vector<PlaceFeature>* out) {
-  // By place key first, so that the features come in the order of words.
-  std::set<std::tuple<std::string, std::string, std::string, std::string>> distinct;
+  // Each place as the export gives it (every page's text read in its own
+  // character set), by place key first, so that the features come in the
+  // order of words; with the keys its records have in the tables' bytes,
+  // by which the counts were made.  A place of a UTF-8 page and the same
+  // place of a latin-1 page are one place with two such keys.
+  using Place = std::tuple<std::string, std::string, std::string, std::string>;
+  std::map<Place, std::set<std::string>> distinct;
+  std::vector<std::string> notes;  // the export has told them already
+  const RunFacts facts = ReadRunFacts(fs, &notes);
   for (const char* name : {"inv", "ass"}) {
-    std::unique_ptr<FinishedTable> table;
+    std::unique_ptr<FinishedTable> bytes, table;
     std::vector<int> at;
-    text::Status status = FinishedTable::Open(fs, name, &table);
+    text::Status status = FinishedTable::Open(fs, name, &bytes);
+    if (status.ok()) status = FinishedTable::Open(fs, name, &table, &facts);
     if (!status.ok()) return status;
     if (!Columns(*table, {"CITY", "STATE", "COUNTRY"}, &at)) continue;
-    std::vector<Cell> cells;
-    while (table->Next(&cells)) {
+    std::vector<Cell> raw, cells;
+    // Both read the same records: the table's own columns come first.
+    while (bytes->Next(&raw) && table->Next(&cells)) {
       const std::string& city = cells[at[0]].text;
       const std::string& state = cells[at[1]].text;
       const std::string& country = cells[at[2]].text;
-      distinct.emplace(report::PlaceKey(city, state, country), city, state, country);
+      distinct[{report::PlaceKey(city, state, country), city, state, country}].insert(
+          report::PlaceKey(raw[at[0]].text, raw[at[1]].text, raw[at[2]].text));
     }
+    if (!bytes->status().ok()) return bytes->status();
     if (!table->status().ok()) return table->status();
   }
   std::vector<places::PlaceQuery> queries;
   queries.reserve(distinct.size());
-  for (const auto& [key, city, state, country] : distinct) {
+  for (const auto& [place, keys] : distinct) {
+    const auto& [key, city, state, country] = place;
     queries.push_back({city, state, country});
   }
-  distinct.clear();
   std::vector<places::LocatedPlace> located = places::LocatePlaces(queries);
   queries = {};
   const std::vector<places::PlaceCount> counts = counter.Finish();
   out->clear();
   out->reserve(located.size());
-  for (places::LocatedPlace& place : located) {
+  auto place = distinct.begin();
+  for (places::LocatedPlace& located_place : located) {
     PlaceFeature feature;
-    const int word = counter.Find(place.key);
-    if (word >= 0) feature.count = counts[word];
-    feature.place = std::move(place);
+    for (const std::string& key : place->second) {
+      const int word = counter.Find(key);
+      if (word < 0) continue;
+      feature.count.patents += counts[word].patents;
+      feature.count.entries += counts[word].entries;
+      feature.count.weighted += counts[word].weighted;
+    }
+    ++place;
+    feature.place = std::move(located_place);
     out->push_back(std::move(feature));
   }
   return text::Status::Ok();

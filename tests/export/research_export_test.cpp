@@ -133,6 +133,15 @@ TEST(ResearchExport, TheSameNamesOnAUtf8AndALatin1PageGiveTheSameUtf8) {
   EXPECT_NE(ReadFile("csv/words.csv")
                 .find("\r\n\"M" + std::string(kUe8) + "nchen, DE\",2,3,0.83333,2,2,0\r\n"),
             std::string::npos);
+  // The places of the GIS files too: one München, with the entries of
+  // both pages.
+  ASSERT_EQ(Export({"geojson", "out.geojson"}).status, 0);
+  const std::string geojson = ReadFile("out.geojson");
+  const std::string city = "\"CITY\":\"M" + std::string(kUe8) + "nchen\"";
+  EXPECT_NE(geojson.find(city), std::string::npos) << geojson;
+  EXPECT_EQ(geojson.find(city), geojson.rfind(city)) << geojson;
+  EXPECT_EQ(geojson.find("\xC3\x83"), std::string::npos) << geojson;  // no UTF-8 read as latin-1
+  EXPECT_NE(geojson.find("\"WORDCOUNT_EXACT\":2"), std::string::npos) << geojson;
 }
 
 TEST(ResearchExport, PagesFilesDatesAndTheRun) {
