@@ -85,10 +85,10 @@ EntryKind StagedFolder::Kind(std::string_view name) const {
   return info.kind;
 }
 
-std::unordered_map<std::string, EntryKind> StagedFolder::Entries() const {
+FolderListing StagedFolder::Entries(std::vector<FolderListing::Family> families) const {
   std::vector<std::pair<std::string, EntryKind>> listed;
   (void)folder_.List(&listed);
-  return {listed.begin(), listed.end()};
+  return {std::move(families), listed};
 }
 
 bool CommitPending(FileSystem& folder) {

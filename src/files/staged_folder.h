@@ -34,11 +34,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "files/commit.h"
 #include "files/file_system.h"
+#include "files/folder_listing.h"
 #include "files/recovery.h"
 #include "files/staged_view.h"
 #include "files/staging_record.h"
@@ -102,7 +102,8 @@ class StagedFolder {
   EntryKind Kind(std::string_view name) const;
   // The kind of every entry of the folder itself, from one listing: for a
   // caller that asks about thousands of names.  Links are not followed.
-  std::unordered_map<std::string, EntryKind> Entries() const;
+  // The names of the families take a byte a number.
+  FolderListing Entries(std::vector<FolderListing::Family> families) const;
 
   // Puts the staged files in place.  A failure after the commit record was
   // written (commit_begun()) leaves the record for the next Open to

@@ -83,10 +83,7 @@ constexpr const char* kOutputNames[] = {
 // could not put a file there, and the user has to decide what it is.
 std::vector<std::string> TakenNames(text::StagedFolder& folder, const FolderEntries& entries,
                                     bool any_layout) {
-  auto kind = [&entries](const std::string& name) {
-    auto found = entries.find(name);
-    return found == entries.end() ? text::EntryKind::kMissing : found->second;
-  };
+  auto kind = [&entries](const std::string& name) { return entries.Kind(name); };
   std::vector<std::string> names(std::begin(kOutputNames), std::end(kOutputNames));
   if (any_layout) {
     for (const std::string& table : schema::MoreTableNames()) names.push_back(table + ".dbf");
@@ -402,7 +399,7 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
     // of twenty thousand pages would take forty thousand look-ups.  The
     // listing goes before the pages are read: it takes memory in
     // proportion to the pages.
-    const FolderEntries entries = folder->Entries();
+    const FolderEntries entries = folder->Entries({{"r", ".htm"}, {"r", ".txt"}});
     if (ReportTakenNames(setup, *folder, entries, errors)) return 1;
     // What the tables came from before, for the summary to say what the
     // run replaces.

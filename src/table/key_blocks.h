@@ -31,9 +31,7 @@ class KeyBlocks {
    public:
     Key() = default;
     explicit Key(std::string_view bytes) : std::string_view(bytes) {}
-    operator std::string() const {
-      return std::string(*this);
-    }  // NOLINT(google-explicit-constructor)
+    operator std::string() const { return std::string(*this); }
   };
   struct Entry {
     Key key;         // exactly the key width
