@@ -152,8 +152,13 @@ void KeyBlocks::Insert(std::string_view key, uint32_t recno) {
       NewBlock(++place);
       slot = 0;
     } else {
-      Split(place);
-      const size_t kept = At(place).recnos.size();
+      // Split where the entry goes, but leave neither part nearly empty:
+      // records added nearly in key order (the page loop's patent
+      // numbers) come mostly at the end of the last block, and a split in
+      // the middle would leave every block half full behind them.
+      const size_t kept =
+          std::clamp<size_t>(slot, kBlockEntries / 4, kBlockEntries - kBlockEntries / 8);
+      Split(place, kept);
       if (slot > kept) {
         ++place;
         slot -= kept;
@@ -227,12 +232,11 @@ void KeyBlocks::PutInto(uint32_t id, uint32_t slot, std::string_view key, uint32
   Place(recno, id);
 }
 
-void KeyBlocks::Split(uint32_t place) {
+void KeyBlocks::Split(uint32_t place, size_t kept) {
   const uint32_t id = order_[place];
   const uint32_t back_id = NewBlock(place + 1);
   Block& front = blocks_[id];
   Block& back = blocks_[back_id];
-  const size_t kept = front.recnos.size() / 2;
   back.recnos.assign(front.recnos.begin() + static_cast<std::ptrdiff_t>(kept), front.recnos.end());
   back.keys.assign(front.keys, kept * width_);
   front.recnos.resize(kept);

@@ -127,8 +127,9 @@ class KeyBlocks {
   uint32_t NewBlock(uint32_t place);
   void Renumber(uint32_t from);
   void PutInto(uint32_t id, uint32_t slot, std::string_view key, uint32_t recno);
-  // Moves the back half of a full block into a new one behind it.
-  void Split(uint32_t place);
+  // Moves the entries of a block from slot `kept` on into a new block
+  // behind it.
+  void Split(uint32_t place, size_t kept);
   void Swap(KeyBlocks& other) noexcept;
   // The by-record table: the id of the block that holds recno's entry, or
   // kNone; an entry's block for a new entry, a new block for one moved,
