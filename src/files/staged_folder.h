@@ -136,8 +136,7 @@ class StagedFolder {
   // Of the staged files under the names, those that can be placed ahead:
   // a regular file of the run's, whose name the folder holds as nothing,
   // or as a file or link, which is then swapped.  The others go to *left.
-  std::vector<PlacedFile> Placeable(const std::vector<std::string>& names,
-                                    std::vector<std::string>* left);
+  std::vector<PlacedFile> Placeable(std::vector<std::string> names, std::vector<std::string>* left);
   // Waits for the thread that places files ahead, if any, and gives the
   // names it did not place back to the staged files.
   void EndPlacing();
