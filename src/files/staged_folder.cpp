@@ -188,6 +188,23 @@ void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
 // swapped with the staged file in one step (kExchange), so that the
 // folder's file waits in the staging folder, whole, until the commit drops
 // it or a discard puts it back.
+namespace {
+
+// The files noted as moved, in their order, in the room they had: nothing
+// is allocated.
+std::vector<PlacedFile> MovedOnes(std::vector<PlacedFile> files, const std::vector<char>& moved) {
+  size_t kept = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (moved[i] == 0) continue;
+    if (kept != i) files[kept] = std::move(files[i]);
+    ++kept;
+  }
+  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
+  return files;
+}
+
+}  // namespace
+
 void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) {
   const auto& step = options_.commit_step;
   std::vector<std::string> left;
@@ -195,44 +212,38 @@ void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) 
   view_->GiveBack(left);
   if (chosen.empty()) return;
   // Which of them are placed, noted without an allocation between a
-  // rename and its note; the placed ones then become the placer's list in
-  // the same room, with nothing allocated either, however the loop ends.
+  // rename and its note; the placed ones then become the placer's list,
+  // however the renames end.
   std::vector<char> moved(chosen.size(), 0);
-  const auto keep_placed = [&] {
-    size_t kept = 0;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-      if (moved[i] == 0) continue;
-      if (kept != i) chosen[kept] = std::move(chosen[i]);
-      ++kept;
-    }
-    chosen.erase(chosen.begin() + static_cast<std::ptrdiff_t>(kept), chosen.end());
-    placed_ = std::move(chosen);
-  };
   if (step) step("place");
   if (!WriteRecord(*staging_, kPlacedRecord, EncodePlaced(chosen), options_.durable).ok()) return;
   try {
-    for (size_t i = 0; i < chosen.size(); ++i) {
-      const PlacedFile& file = chosen[i];
-      if (stop_placing_.load(std::memory_order_relaxed)) break;
-      if (step) step("place " + file.name);
-      Status placed =
-          staging_->Rename(file.name, folder_, file.name,
-                           file.swapped ? RenameMode::kExchange : RenameMode::kNoReplace);
-      if (!placed.ok()) {
-        // A name made or removed meanwhile, a file of another user in a
-        // folder with the sticky bit: the commit sees to it, or says why not.
-        const int error = placed.os_error();
-        if (error == EEXIST || error == ENOENT || error == EPERM || error == EACCES) continue;
-        break;  // no such rename on this file system, or no room: the commit does the rest
-      }
-      moved[i] = 1;
-    }
+    PlaceEach(chosen, &moved);
   } catch (...) {
-    keep_placed();
+    placed_ = MovedOnes(std::move(chosen), moved);
     throw;
   }
-  keep_placed();
+  placed_ = MovedOnes(std::move(chosen), moved);
   if (step) step("placed");
+}
+
+void StagedFolder::PlaceEach(const std::vector<PlacedFile>& files, std::vector<char>* moved) {
+  const auto& step = options_.commit_step;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const PlacedFile& file = files[i];
+    if (stop_placing_.load(std::memory_order_relaxed)) break;
+    if (step) step("place " + file.name);
+    Status placed = staging_->Rename(file.name, folder_, file.name,
+                                     file.swapped ? RenameMode::kExchange : RenameMode::kNoReplace);
+    if (!placed.ok()) {
+      // A name made or removed meanwhile, a file of another user in a
+      // folder with the sticky bit: the commit sees to it, or says why not.
+      const int error = placed.os_error();
+      if (error == EEXIST || error == ENOENT || error == EPERM || error == EACCES) continue;
+      break;  // no such rename on this file system, or no room: the commit does the rest
+    }
+    (*moved)[i] = 1;
+  }
 }
 
 std::vector<PlacedFile> StagedFolder::Placeable(std::vector<std::string> names,

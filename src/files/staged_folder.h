@@ -133,6 +133,9 @@ class StagedFolder {
   Status CheckReplaceable(const CommitRecord& record);
 
   void Place(const std::function<bool(std::string_view)>& finished);
+  // Renames the files into the folder, one by one, until one fails for
+  // good or the placing is stopped; (*moved)[i] is set for each placed.
+  void PlaceEach(const std::vector<PlacedFile>& files, std::vector<char>* moved);
   // Of the staged files under the names, those that can be placed ahead:
   // a regular file of the run's, whose name the folder holds as nothing,
   // or as a file or link, which is then swapped.  The others go to *left.
