@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "number/number_pages.h"
+#include "support/faulty_file_system.h"
 #include "support/scratch.h"
 
 namespace patdb::number {
@@ -36,12 +37,13 @@ TEST(CarefulNumber, StoppedBySignalLeavesNothing) {
     volatile std::sig_atomic_t stop = 0;
     int linked = 0;
     // The signal comes while the third page is linked.
-    auto link = [&](const std::string& from, const std::string& to) {
+    test_support::FaultyFileSystem fs;
+    fs.OnLink([&](std::string_view) {
       if (++linked == 3) stop = signal;
-      return PosixLink(from, to);
-    };
+      return 0;
+    });
     std::ostringstream errors;
-    EXPECT_EQ(NumberPages(options, errors, link, &stop), 128 + signal);
+    EXPECT_EQ(NumberPages(options, errors, fs, &stop), 128 + signal);
     EXPECT_NE(errors.str().find("stopped by"), std::string::npos) << errors.str();
     EXPECT_TRUE(fs::is_empty("out"));
   }
