@@ -324,6 +324,24 @@ int WriteList(const NumberOptions& options, files::FileSystem& folder,
                    [&rows](files::NewFile& out) { return ErrorOf(out.Write(rows)); });
 }
 
+// Takes the names made so far away again; the end of the message that
+// tells what is left: nothing, or the names that would not go.
+std::string RemoveMade(files::FileSystem& folder, const std::string& directory,
+                       const std::vector<std::string>& made) {
+  std::vector<std::string> left;
+  int error = 0;
+  for (const std::string& name : made) {
+    const text::Status removed = folder.Remove(name);
+    if (removed.ok() || removed.IsNotFound()) continue;
+    if (left.empty()) error = ErrorOf(removed);
+    left.push_back(name);
+  }
+  if (left.empty()) return "nothing was made";
+  std::string text = "could not remove " + InFolder(directory, left.front());
+  if (left.size() > 1) text += " and " + std::to_string(left.size() - 1) + " more of the names";
+  return text + " it had made (" + std::strerror(error) + ")";
+}
+
 // Where the numbers begin: after the folder's last page with --append.
 bool StartOf(files::FileSystem& folder, const NumberOptions& options, Continuation* continuation,
              std::ostream& errors) {
@@ -358,20 +376,15 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, files::FileS
   std::vector<std::string> made;  // names in DIR
   std::string csv = continuation.has_list ? "" : "NR,FILE\r\n";
   size_t copies = 0;
-  auto remove_made = [&] {
-    for (const std::string& name : made) folder->Remove(name);
-  };
   auto give_up = [&](const std::string& what, int error) {
-    errors << "patdb number: cannot make " << what << ": " << std::strerror(error)
-           << "; nothing was made\n";
-    remove_made();
+    errors << "patdb number: cannot make " << what << ": " << std::strerror(error) << "; "
+           << RemoveMade(*folder, options.directory, made) << "\n";
     return 1;
   };
   auto stopped = [&] {
     if (stop == nullptr || *stop == 0) return false;
-    remove_made();
-    errors << "patdb number: stopped by " << (*stop == SIGINT ? "SIGINT" : "SIGTERM")
-           << "; nothing was made\n";
+    errors << "patdb number: stopped by " << (*stop == SIGINT ? "SIGINT" : "SIGTERM") << "; "
+           << RemoveMade(*folder, options.directory, made) << "\n";
     return true;
   };
   for (size_t page = first; page < first + files.size(); ++page) {
