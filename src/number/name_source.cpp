@@ -45,10 +45,10 @@ bool IsNumberedName(const std::string& name) {
          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool FolderPages(files::FileSystem& files, const std::string& folder, bool skip_numbered,
+bool FolderPages(files::FileSystem& here, const std::string& folder, bool skip_numbered,
                  std::vector<std::string>* names, std::string* error) {
   text::Status status;
-  std::unique_ptr<files::FileSystem> opened = files.OpenNamedFolder(folder, &status);
+  std::unique_ptr<files::FileSystem> opened = here.OpenNamedFolder(folder, &status);
   std::vector<std::pair<std::string, files::EntryKind>> entries;
   if (opened) status = opened->List(&entries);
   if (!status.ok()) {

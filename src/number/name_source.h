@@ -27,11 +27,11 @@ bool IsNumberedName(const std::string& name);
 
 // Appends folder/name for every ordinary file (or link to one) in the
 // folder whose name is a page name, in natural order of the names; the
-// folder is named relative to `files` (a link to a folder is followed).
+// folder is named relative to `here` (a link to a folder is followed).
 // With skip_numbered, the r<k>.htm are left out (the folder is the one
 // being numbered).  False, with the reason in *error, when the folder
 // cannot be read.
-bool FolderPages(files::FileSystem& files, const std::string& folder, bool skip_numbered,
+bool FolderPages(files::FileSystem& here, const std::string& folder, bool skip_numbered,
                  std::vector<std::string>* names, std::string* error);
 
 }  // namespace patdb::number

@@ -50,13 +50,13 @@ bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* o
 bool NaturalLess(const std::string& a, const std::string& b);
 
 // The names to number: the files given, then those of the list, then
-// those of the folder (named relative to `files`); false, with the
+// those of the folder (named relative to `here`); false, with the
 // reason in *error, when the list or the folder cannot be read.
-bool GatherNames(files::FileSystem& files, const NumberOptions& options,
+bool GatherNames(files::FileSystem& here, const NumberOptions& options,
                  std::vector<std::string>* names, std::string* error);
 
 // Numbers the pages.  Every name given, the pages' and DIR's, is taken
-// relative to `files` (the working directory); a symbolic link among them
+// relative to `here` (the working directory); a symbolic link among them
 // is followed.  Messages go to `errors`.  Returns the exit status: 0 when
 // every page got its name and pages.csv is written; 1 when a name was
 // taken already, a page could not be read, a file could not be made or
@@ -64,7 +64,7 @@ bool GatherNames(files::FileSystem& files, const NumberOptions& options,
 // behind); 128 + the signal when `stop` (the signal that asked to stop,
 // 0 while none did) says SIGINT or SIGTERM came, and what was made is
 // removed.
-int NumberPages(const NumberOptions& options, std::ostream& errors, files::FileSystem& files,
+int NumberPages(const NumberOptions& options, std::ostream& errors, files::FileSystem& here,
                 const volatile std::sig_atomic_t* stop = nullptr);
 // The same in the machine's working directory.
 int NumberPages(const NumberOptions& options, std::ostream& errors,
