@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -161,6 +162,33 @@ TEST(CarefulNumber, APageThatCannotBeReadStopsEverything) {
     EXPECT_EQ(NumberPages(options, errors, fs), 1);
     EXPECT_EQ(errors.str(), c.message);
     EXPECT_TRUE(Contents("out").empty());
+  }
+}
+
+// A list to extend that cannot be read, or is a FIFO that no one writes
+// (it must not hang the numbering), stops it with the list named.
+TEST(CarefulNumber, AListToExtendThatCannotBeReadStopsEverything) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "fifo" : "read error");
+    test_support::ScratchDir dir;
+    NumberOptions options = FolderOfPages();
+    options.folder.clear();
+    options.files = {"dl/9.htm"};
+    options.append = true;
+    test_support::WriteFile("out/r1.htm", "one");
+    test_support::FaultyFileSystem fs;
+    if (fifo) {
+      ASSERT_EQ(::mkfifo("out/pages.csv", 0644), 0);
+    } else {
+      test_support::WriteFile("out/pages.csv", "NR,FILE\r\nn1,a.htm\r\n");
+      fs.FailReads("pages.csv", EIO);
+    }
+    std::ostringstream errors;
+    EXPECT_EQ(NumberPages(options, errors, fs), 1);
+    EXPECT_EQ(errors.str(), std::string("patdb number: cannot read out/pages.csv: ") +
+                                (fifo ? "Invalid argument" : "Input/output error") +
+                                "; nothing was made\n");
+    EXPECT_FALSE(fs::exists("out/r2.htm"));
   }
 }
 
