@@ -52,7 +52,8 @@ bool FolderPages(files::FileSystem& here, const std::string& folder, bool skip_n
   std::vector<std::pair<std::string, files::EntryKind>> entries;
   if (opened) status = opened->List(&entries);
   if (!status.ok()) {
-    *error = "cannot read the folder " + folder + ": " + std::strerror(status.os_error());
+    *error = "cannot read the folder " + folder + ": " +
+             std::strerror(status.os_error() != 0 ? status.os_error() : EIO);
     return false;
   }
   std::vector<std::string> found;
