@@ -1,6 +1,5 @@
 #include "export/export.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,9 +124,10 @@ std::string Who(const Request& request) {
   return request.format == "map" ? "patdb map: " : "patdb export: ";
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// True when the path names a folder, or a link to one.
+bool IsDirectory(files::FileSystem& fs, const std::string& path) {
+  files::EntryInfo info;
+  return fs.StatFollowing(path, &info).ok() && info.kind == files::EntryKind::kDirectory;
 }
 
 // True when the path's last part is a name the program makes or reads in
@@ -141,9 +141,9 @@ bool IsProgramName(const std::string& path) {
 
 // True when path is the same file as one that the export reads: writing
 // the database there would put it in place of a table.
-bool IsInput(const std::string& path) {
-  struct stat target;
-  if (::stat(path.c_str(), &target) != 0) return false;
+bool IsInput(files::FileSystem& fs, const std::string& path) {
+  files::EntryInfo target;
+  if (!fs.StatFollowing(path, &target).ok()) return false;
   std::vector<std::string> inputs = {schema::kRunRecordName, "pages.csv"};
   std::vector<std::string> tables = RunTableNames();
   tables.insert(tables.end(), schema::MoreTableNames().begin(), schema::MoreTableNames().end());
@@ -152,9 +152,9 @@ bool IsInput(const std::string& path) {
     inputs.push_back(table + ".dbt");
   }
   for (const std::string& name : inputs) {
-    struct stat input;
-    if (::stat(name.c_str(), &input) == 0 && input.st_dev == target.st_dev &&
-        input.st_ino == target.st_ino) {
+    files::EntryInfo input;
+    if (fs.StatFollowing(name, &input).ok() && input.device == target.device &&
+        input.inode == target.inode) {
       return true;
     }
   }
@@ -207,13 +207,15 @@ text::Status Write(text::FileSystem& fs, const Request& request,
 }
 
 int Export(const Request& request, std::ostream& errors, const std::function<bool()>& stopped) {
+  auto fs = text::NewPosixFileSystem();
   const bool one_file = request.format != "csv";
-  if (one_file &&
-      (IsDirectory(request.target) || IsInput(request.target) || IsProgramName(request.target))) {
+  if (one_file && (IsDirectory(*fs, request.target) || IsInput(*fs, request.target) ||
+                   IsProgramName(request.target))) {
     errors << Who(request) << request.target
-           << (IsDirectory(request.target) ? " is a directory"
-               : IsInput(request.target)   ? " is one of the files the export reads"
-                                           : " is a name of the pages or of the files patdb makes")
+           << (IsDirectory(*fs, request.target) ? " is a directory"
+               : IsInput(*fs, request.target)
+                   ? " is one of the files the export reads"
+                   : " is a name of the pages or of the files patdb makes")
            << "; name a new file for the database\n";
     return 1;
   }
@@ -231,7 +233,6 @@ int Export(const Request& request, std::ostream& errors, const std::function<boo
               "tables are not all of one run; run patdb in this folder again, then export\n";
     return 1;
   }
-  auto fs = text::NewPosixFileSystem();
   ExportTables opened;
   text::Status status = OpenExportTables(*fs, &opened);
   for (const std::string& note : opened.notes) errors << "patdb export: " << note << '\n';
@@ -242,7 +243,7 @@ int Export(const Request& request, std::ostream& errors, const std::function<boo
     return 1;
   }
   bool made_folder = false;
-  if (!one_file && !IsDirectory(request.target)) {
+  if (!one_file && !IsDirectory(*fs, request.target)) {
     const text::Status made = fs->MakeFolder(request.target, 0777);
     if (!made.ok()) {
       errors << Who(request) << "cannot make the folder " << request.target << ": "

@@ -18,6 +18,9 @@ std::unique_ptr<File> FileSystem::OpenOwn(std::string_view name, Status* status)
 Status FileSystem::Stat(std::string_view name, EntryInfo* /*info*/) {
   return Unsupported("look at " + std::string(name));
 }
+Status FileSystem::StatFollowing(std::string_view name, EntryInfo* /*info*/) {
+  return Unsupported("look at " + std::string(name));
+}
 Status FileSystem::StatFolder(EntryInfo* /*info*/) { return Unsupported("look at the folder"); }
 Status FileSystem::List(std::vector<std::pair<std::string, EntryKind>>* /*entries*/) {
   return Unsupported("list the folder");
@@ -27,6 +30,10 @@ Status FileSystem::Rename(std::string_view from, FileSystem& /*into*/, std::stri
   return Unsupported("rename " + std::string(from));
 }
 Status FileSystem::Link(std::string_view from, FileSystem& /*into*/, std::string_view /*to*/) {
+  return Unsupported("link " + std::string(from));
+}
+Status FileSystem::LinkFollowing(std::string_view from, FileSystem& /*into*/,
+                                 std::string_view /*to*/) {
   return Unsupported("link " + std::string(from));
 }
 Status FileSystem::Sync() { return Unsupported("sync the folder"); }
@@ -44,12 +51,22 @@ std::unique_ptr<FileSystem> FileSystem::OpenFolder(std::string_view name, Status
   *status = Unsupported("open " + std::string(name));
   return nullptr;
 }
+std::unique_ptr<FileSystem> FileSystem::OpenNamedFolder(std::string_view name, Status* status) {
+  *status = Unsupported("open " + std::string(name));
+  return nullptr;
+}
 Status FileSystem::Lock(LockMode /*mode*/) { return Unsupported("lock the folder"); }
 // Where a file system cannot set modes, the file is made as Create makes
 // it: the mode is a ceiling, and the process's own one applies.
 std::unique_ptr<File> FileSystem::CreateWithMode(std::string_view name, uint32_t /*mode*/,
                                                  Status* status) {
   return Create(name, status);
+}
+
+Status ReadRest(File& file, std::string* bytes) {
+  char buffer[64 * 1024];
+  while (size_t got = file.Read(buffer, sizeof buffer)) bytes->append(buffer, got);
+  return file.status();
 }
 
 CalendarDate LocalToday() {

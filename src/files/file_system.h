@@ -76,6 +76,10 @@ class File {
   virtual Status Info(EntryInfo* /*info*/) { return Status::IoError("look at " + name(), ENOTSUP); }
 };
 
+// Reads the file from its current position to its end, appending the
+// bytes; the file's first failure, if any.
+Status ReadRest(File& file, std::string* bytes);
+
 // A day of the local calendar, as the table headers record it.
 struct CalendarDate {
   int year = 1900;  // e.g. 2026
@@ -119,6 +123,10 @@ class FileSystem {
   virtual std::unique_ptr<File> OpenOwn(std::string_view name, Status* status);
   // What the name is, links not followed.  NotFound when it is missing.
   virtual Status Stat(std::string_view name, EntryInfo* info);
+  // What the name is, a symbolic link followed to what it points to: for
+  // names the user gave (a page, a folder), whose links are the user's
+  // own choice.  NotFound when the name or the link's target is missing.
+  virtual Status StatFollowing(std::string_view name, EntryInfo* info);
   // The folder's own entry (its mode and owner).
   virtual Status StatFolder(EntryInfo* info);
   // Every entry of the folder but "." and "..", with its kind.
@@ -129,12 +137,20 @@ class FileSystem {
                         RenameMode mode);
   // Makes `to` of `into` a second name of the file `from`.
   virtual Status Link(std::string_view from, FileSystem& into, std::string_view to);
+  // The same, a symbolic link `from` followed: `to` becomes a name of the
+  // file it points to.  (A hard link to the symbolic link itself would
+  // point elsewhere from `into` when its target is relative.)
+  virtual Status LinkFollowing(std::string_view from, FileSystem& into, std::string_view to);
   // Forces the folder's entries (names made, renamed, removed) to the disk.
   virtual Status Sync();
   virtual Status MakeFolder(std::string_view name, uint32_t mode);
   virtual Status RemoveFolder(std::string_view name);
   // The folder of that name inside this one, not following a link.
   virtual std::unique_ptr<FileSystem> OpenFolder(std::string_view name, Status* status);
+  // A folder the user named (a path relative to this one, or absolute),
+  // a symbolic link followed: where the user sends the program is theirs
+  // to choose.  The program's own folders are opened with OpenFolder.
+  virtual std::unique_ptr<FileSystem> OpenNamedFolder(std::string_view name, Status* status);
   // Locks the folder for as long as this object lives, without waiting:
   // EWOULDBLOCK when another holds a lock that excludes it.
   virtual Status Lock(LockMode mode);

@@ -61,6 +61,9 @@ class ForwardingFileSystem : public FileSystem {
     return inner_.OpenOwn(name, status);
   }
   Status Stat(std::string_view name, EntryInfo* info) override { return inner_.Stat(name, info); }
+  Status StatFollowing(std::string_view name, EntryInfo* info) override {
+    return inner_.StatFollowing(name, info);
+  }
   Status StatFolder(EntryInfo* info) override { return inner_.StatFolder(info); }
   Status List(std::vector<std::pair<std::string, EntryKind>>* entries) override {
     return inner_.List(entries);
@@ -72,6 +75,9 @@ class ForwardingFileSystem : public FileSystem {
   Status Link(std::string_view from, FileSystem& into, std::string_view to) override {
     return inner_.Link(from, into, to);
   }
+  Status LinkFollowing(std::string_view from, FileSystem& into, std::string_view to) override {
+    return inner_.LinkFollowing(from, into, to);
+  }
   Status Sync() override { return inner_.Sync(); }
   Status MakeFolder(std::string_view name, uint32_t mode) override {
     return inner_.MakeFolder(name, mode);
@@ -79,6 +85,9 @@ class ForwardingFileSystem : public FileSystem {
   Status RemoveFolder(std::string_view name) override { return inner_.RemoveFolder(name); }
   std::unique_ptr<FileSystem> OpenFolder(std::string_view name, Status* status) override {
     return inner_.OpenFolder(name, status);
+  }
+  std::unique_ptr<FileSystem> OpenNamedFolder(std::string_view name, Status* status) override {
+    return inner_.OpenNamedFolder(name, status);
   }
   Status Lock(LockMode mode) override { return inner_.Lock(mode); }
   std::unique_ptr<File> CreateWithMode(std::string_view name, uint32_t mode,

@@ -235,14 +235,11 @@ class PosixFileSystem final : public FileSystem {
   CalendarDate Today() override { return date_ ? *date_ : LocalToday(); }
 
   Status Stat(std::string_view name, EntryInfo* info) override {
-    struct stat st;
-    const std::string path(name);
-    if (::fstatat(directory_, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      *info = EntryInfo{};
-      return FromErrno("look at " + path, errno);
-    }
-    Fill(st, info);
-    return Status::Ok();
+    return StatAt(name, AT_SYMLINK_NOFOLLOW, info);
+  }
+
+  Status StatFollowing(std::string_view name, EntryInfo* info) override {
+    return StatAt(name, 0, info);
   }
 
   Status StatFolder(EntryInfo* info) override {
@@ -309,13 +306,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
   Status Link(std::string_view from, FileSystem& into, std::string_view to) override {
-    const std::string source(from), target(to);
-    if (into.descriptor() == -1 && &into != this) return Unsupported("link " + source);
-    const int target_folder = &into == this ? directory_ : into.descriptor();
-    if (::linkat(directory_, source.c_str(), target_folder, target.c_str(), 0) != 0) {
-      return FromErrno("link " + source, errno);
-    }
-    return Status::Ok();
+    return LinkAt(from, into, to, 0);
+  }
+
+  Status LinkFollowing(std::string_view from, FileSystem& into, std::string_view to) override {
+    return LinkAt(from, into, to, AT_SYMLINK_FOLLOW);
   }
 
   Status Sync() override {
@@ -344,15 +339,11 @@ class PosixFileSystem final : public FileSystem {
   }
 
   std::unique_ptr<FileSystem> OpenFolder(std::string_view name, Status* status) override {
-    const std::string path(name);
-    const int fd =
-        ::openat(directory_, path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      *status = FromErrno("open " + path, errno);
-      return nullptr;
-    }
-    *status = Status::Ok();
-    return std::make_unique<PosixFileSystem>(fd, date_, true);
+    return OpenFolderAt(name, O_NOFOLLOW, status);
+  }
+
+  std::unique_ptr<FileSystem> OpenNamedFolder(std::string_view name, Status* status) override {
+    return OpenFolderAt(name, 0, status);
   }
 
   Status Lock(LockMode mode) override {
@@ -369,6 +360,38 @@ class PosixFileSystem final : public FileSystem {
   static std::unique_ptr<File> Failed(const char* what, int error, Status* status) {
     if (status) *status = FromErrno(what, error);
     return nullptr;
+  }
+
+  Status StatAt(std::string_view name, int flags, EntryInfo* info) {
+    struct stat st;
+    const std::string path(name);
+    if (::fstatat(directory_, path.c_str(), &st, flags) != 0) {
+      *info = EntryInfo{};
+      return FromErrno("look at " + path, errno);
+    }
+    Fill(st, info);
+    return Status::Ok();
+  }
+
+  Status LinkAt(std::string_view from, FileSystem& into, std::string_view to, int flags) {
+    const std::string source(from), target(to);
+    if (into.descriptor() == -1 && &into != this) return Unsupported("link " + source);
+    const int target_folder = &into == this ? directory_ : into.descriptor();
+    if (::linkat(directory_, source.c_str(), target_folder, target.c_str(), flags) != 0) {
+      return FromErrno("link " + source, errno);
+    }
+    return Status::Ok();
+  }
+
+  std::unique_ptr<FileSystem> OpenFolderAt(std::string_view name, int flags, Status* status) {
+    const std::string path(name);
+    const int fd = ::openat(directory_, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    if (fd < 0) {
+      *status = FromErrno("open " + path, errno);
+      return nullptr;
+    }
+    *status = Status::Ok();
+    return std::make_unique<PosixFileSystem>(fd, date_, true);
   }
 
   std::unique_ptr<File> Open(std::string_view name, int flags, uint32_t mode, Status* status) {

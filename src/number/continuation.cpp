@@ -1,12 +1,8 @@
 #include "number/continuation.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace patdb::number {
 
@@ -19,36 +15,24 @@ std::string InFolder(const std::string& directory, const std::string& name) {
   return directory.back() == '/' ? directory + name : directory + "/" + name;
 }
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
+// True when the folder has an entry of that name, of any kind.
+bool Exists(files::FileSystem& folder, const std::string& name) {
+  files::EntryInfo info;
+  return folder.Stat(name, &info).ok();
 }
 
-// The bytes of an ordinary file; false with errno set otherwise.
-bool ReadWhole(const std::string& path, std::string* bytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    errno = EINVAL;
-    return false;
-  }
-  char buffer[64 * 1024];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      int error = errno;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
-    if (got == 0) break;
-    bytes->append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return true;
+// The bytes of an ordinary file (a link is not followed, a FIFO does not
+// block); false with the error number in *error otherwise.
+bool ReadWhole(files::FileSystem& folder, const std::string& name, std::string* bytes, int* error) {
+  text::Status status;
+  std::unique_ptr<files::File> file = folder.OpenOwn(name, &status);
+  if (file) status = files::ReadRest(*file, bytes);
+  if (status.ok()) return true;
+  // What is no ordinary file is refused with EISDIR; this command has
+  // always said "invalid argument" for a list that is a folder or a
+  // device.
+  *error = status.os_error() == EISDIR ? EINVAL : status.os_error();
+  return false;
 }
 
 // The page key of the list's last row ("n17"), or "" for a list of the
@@ -65,21 +49,21 @@ std::string LastKey(const std::string& list) {
 
 }  // namespace
 
-bool FindContinuation(const std::string& directory, Continuation* out, std::string* error) {
+bool FindContinuation(files::FileSystem& folder, const std::string& directory, Continuation* out,
+                      std::string* error) {
   *out = Continuation();
-  while (Exists(InFolder(directory, "r" + std::to_string(out->last_page + 1) + ".htm"))) {
-    ++out->last_page;
-  }
+  while (Exists(folder, "r" + std::to_string(out->last_page + 1) + ".htm")) ++out->last_page;
   const std::string list_path = InFolder(directory, "pages.csv");
   const std::string last_name = "r" + std::to_string(out->last_page) + ".htm";
-  if (!Exists(list_path)) {
+  if (!Exists(folder, "pages.csv")) {
     if (out->last_page == 0) return true;
     *error = directory + " holds r1.htm ... " + last_name +
              " but no pages.csv to extend; number all the pages again into an empty folder";
     return false;
   }
-  if (!ReadWhole(list_path, &out->list)) {
-    *error = "cannot read " + list_path + ": " + std::strerror(errno);
+  int read_error = 0;
+  if (!ReadWhole(folder, "pages.csv", &out->list, &read_error)) {
+    *error = "cannot read " + list_path + ": " + std::strerror(read_error);
     return false;
   }
   const std::string& list = out->list;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "files/file_system.h"
+
 namespace patdb::number {
 
 struct Continuation {
@@ -17,9 +19,11 @@ struct Continuation {
   std::string list;
 };
 
-// Reads how the folder goes on.  False, with the reason in *error, when
-// its pages and pages.csv do not agree: pages without a list, a list that
-// is no ordinary file, or one whose last row is not the last page's.
-bool FindContinuation(const std::string& directory, Continuation* out, std::string* error);
+// Reads how the folder goes on (`folder`, named `directory` in the
+// messages).  False, with the reason in *error, when its pages and
+// pages.csv do not agree: pages without a list, a list that is no
+// ordinary file, or one whose last row is not the last page's.
+bool FindContinuation(files::FileSystem& folder, const std::string& directory, Continuation* out,
+                      std::string* error);
 
 }  // namespace patdb::number

@@ -1,12 +1,11 @@
 #include "number/name_source.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "number/number_pages.h"
 
@@ -46,28 +45,26 @@ bool IsNumberedName(const std::string& name) {
          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool FolderPages(const std::string& folder, bool skip_numbered, std::vector<std::string>* names,
-                 std::string* error) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
-    *error = "cannot read the folder " + folder + ": " + std::strerror(errno);
+bool FolderPages(files::FileSystem& here, const std::string& folder, bool skip_numbered,
+                 std::vector<std::string>* names, std::string* error) {
+  text::Status status;
+  std::unique_ptr<files::FileSystem> opened = here.OpenNamedFolder(folder, &status);
+  std::vector<std::pair<std::string, files::EntryKind>> entries;
+  if (opened) status = opened->List(&entries);
+  if (!status.ok()) {
+    *error = "cannot read the folder " + folder + ": " +
+             std::strerror(status.os_error() != 0 ? status.os_error() : EIO);
     return false;
   }
   std::vector<std::string> found;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  for (auto& [name, kind] : entries) {
     if (!IsPageName(name) || (skip_numbered && IsNumberedName(name))) continue;
-    const std::string path = folder.back() == '/' ? folder + name : folder + "/" + name;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) found.push_back(name);
-    errno = 0;
-  }
-  const int read_error = errno;
-  ::closedir(dir);
-  if (read_error != 0) {
-    *error = "cannot read the folder " + folder + ": " + std::strerror(read_error);
-    return false;
+    // A link counts as the file it points to; a dangling one as none.
+    files::EntryInfo target;
+    if (kind == files::EntryKind::kLink && opened->StatFollowing(name, &target).ok()) {
+      kind = target.kind;
+    }
+    if (kind == files::EntryKind::kFile) found.push_back(std::move(name));
   }
   std::sort(found.begin(), found.end(), NaturalLess);
   for (const std::string& name : found) {

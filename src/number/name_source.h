@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+
 namespace patdb::number {
 
 // Appends the names `in` holds: one a line (the LF ends a name; a CR
@@ -24,11 +26,12 @@ bool IsPageName(const std::string& name);
 bool IsNumberedName(const std::string& name);
 
 // Appends folder/name for every ordinary file (or link to one) in the
-// folder whose name is a page name, in natural order of the names.  With
-// skip_numbered, the r<k>.htm are left out (the folder is the one being
-// numbered).  False, with the reason in *error, when the folder cannot be
-// read.
-bool FolderPages(const std::string& folder, bool skip_numbered, std::vector<std::string>* names,
-                 std::string* error);
+// folder whose name is a page name, in natural order of the names; the
+// folder is named relative to `here` (a link to a folder is followed).
+// With skip_numbered, the r<k>.htm are left out (the folder is the one
+// being numbered).  False, with the reason in *error, when the folder
+// cannot be read.
+bool FolderPages(files::FileSystem& here, const std::string& folder, bool skip_numbered,
+                 std::vector<std::string>* names, std::string* error);
 
 }  // namespace patdb::number

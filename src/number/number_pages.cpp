@@ -1,13 +1,10 @@
 #include "number/number_pages.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -120,40 +117,46 @@ int CreateNew(files::FileSystem& folder, const std::string& name,
   return status.ok() ? 0 : (status.os_error() != 0 ? status.os_error() : EIO);
 }
 
-int CopyFile(const std::string& from, files::FileSystem& folder, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  int error = CreateNew(folder, to, [in](files::NewFile& out) {
+// The error number of a failed call, 0 for none.
+int ErrorOf(const text::Status& status) {
+  if (status.ok()) return 0;
+  return status.os_error() != 0 ? status.os_error() : EIO;
+}
+
+// Copies the page `from` (named relative to `here`, a link followed) to
+// `to` in the folder: 0, or the error number.
+int CopyFile(files::FileSystem& here, const std::string& from, files::FileSystem& folder,
+             const std::string& to) {
+  text::Status status;
+  std::unique_ptr<files::File> in = here.OpenRead(from, &status);
+  if (!in) return ErrorOf(status);
+  return CreateNew(folder, to, [&in](files::NewFile& out) {
     char buffer[64 * 1024];
-    for (;;) {
-      ssize_t got = ::read(in, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return errno;
-      if (got == 0) return 0;
-      text::Status wrote = out.Write(std::string_view(buffer, static_cast<size_t>(got)));
-      if (!wrote.ok()) return wrote.os_error() != 0 ? wrote.os_error() : EIO;
+    while (const size_t got = in->Read(buffer, sizeof buffer)) {
+      if (int error = ErrorOf(out.Write(std::string_view(buffer, got)))) return error;
     }
+    return ErrorOf(in->status());
   });
-  ::close(in);
-  return error;
 }
 
 // True when DIR is a folder and every page an ordinary file; else says
 // which is not.
-bool SourcesAreThere(const NumberOptions& options, const std::vector<std::string>& files,
-                     std::ostream& errors) {
-  struct stat info {};
-  if (::stat(options.directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+bool SourcesAreThere(files::FileSystem& here, const NumberOptions& options,
+                     const std::vector<std::string>& files, std::ostream& errors) {
+  files::EntryInfo info;
+  if (!here.StatFollowing(options.directory, &info).ok() ||
+      info.kind != files::EntryKind::kDirectory) {
     errors << "patdb number: " << options.directory << " is no folder (make it first)\n";
     return false;
   }
   for (const std::string& file : files) {
-    if (::stat(file.c_str(), &info) != 0) {
-      errors << "patdb number: cannot read " << file << ": " << std::strerror(errno)
+    const text::Status status = here.StatFollowing(file, &info);
+    if (!status.ok()) {
+      errors << "patdb number: cannot read " << file << ": " << std::strerror(ErrorOf(status))
              << "; nothing was made\n";
       return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != files::EntryKind::kFile) {
       errors << "patdb number: " << file << " is no ordinary file; nothing was made\n";
       return false;
     }
@@ -164,15 +167,14 @@ bool SourcesAreThere(const NumberOptions& options, const std::vector<std::string
 // True when none of the names to be made, r<first>.htm on (and pages.csv
 // unless it is extended), exists (in any form, also as a dangling link);
 // else names the first and counts the others.
-bool NamesAreFree(const NumberOptions& options, size_t first, size_t count, bool new_list,
-                  std::ostream& errors) {
+bool NamesAreFree(files::FileSystem& folder, const NumberOptions& options, size_t first,
+                  size_t count, bool new_list, std::ostream& errors) {
   std::vector<std::string> taken;
   for (size_t page = first; page <= first + count; ++page) {
     if (page == first + count && !new_list) break;
     std::string name = page < first + count ? PageName(page) : "pages.csv";
-    std::string path = InFolder(options.directory, name);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 || errno != ENOENT) taken.push_back(path);
+    files::EntryInfo info;
+    if (!folder.Stat(name, &info).IsNotFound()) taken.push_back(InFolder(options.directory, name));
   }
   if (taken.empty()) return true;
   errors << "patdb number: " << taken.front() << " exists already";
@@ -198,19 +200,14 @@ void Done(const std::string& directory, size_t first, size_t pages, size_t copie
   errors << "; pages.csv tells which file each page key n<k> stands for\n";
 }
 
-// The error number of a failed write, 0 for none.
-int ErrorOf(const text::Status& status) {
-  if (status.ok()) return 0;
-  return status.os_error() != 0 ? status.os_error() : EIO;
-}
-
 // Gives the page its name in DIR: a hard link, or a copy where the file
 // system takes none (*copied then).  0, or the error number.
-int LinkOrCopy(const LinkFunction& link, const std::string& file, files::FileSystem& folder,
-               const std::string& directory, const std::string& name, bool* copied) {
-  int error = link(file, InFolder(directory, name));
+int LinkOrCopy(files::FileSystem& here, const std::string& file, files::FileSystem& folder,
+               const std::string& name, bool* copied) {
+  // A page given as a symbolic link is linked to the file it points to.
+  int error = ErrorOf(here.LinkFollowing(file, folder, name));
   if (error != 0 && error != EEXIST) {
-    error = CopyFile(file, folder, name);
+    error = CopyFile(here, file, folder, name);
     *copied = error == 0;
   }
   return error;
@@ -219,11 +216,12 @@ int LinkOrCopy(const LinkFunction& link, const std::string& file, files::FileSys
 // DIR, opened and locked as a run holds its folder: no run and no other
 // numbering works in it meanwhile, and no export reads it half-numbered.
 // nullptr, with the message given, when it cannot be had.
-std::unique_ptr<files::FileSystem> HoldFolder(const std::string& directory, std::ostream& errors) {
+std::unique_ptr<files::FileSystem> HoldFolder(files::FileSystem& here, const std::string& directory,
+                                              std::ostream& errors) {
   text::Status status;
-  std::unique_ptr<files::FileSystem> folder = files::OpenPosixFolder(directory, &status);
+  std::unique_ptr<files::FileSystem> folder = here.OpenNamedFolder(directory, &status);
   if (!folder) {
-    errors << "patdb number: cannot open " << directory << ": " << std::strerror(status.os_error())
+    errors << "patdb number: cannot open " << directory << ": " << std::strerror(ErrorOf(status))
            << "; nothing was made\n";
     return nullptr;
   }
@@ -252,15 +250,8 @@ bool NaturalLess(const std::string& a, const std::string& b) {
   return a < b;  // "07" and "7": equal by value, ordered by their bytes
 }
 
-int PosixLink(const std::string& from, const std::string& to) {
-  // A page given as a symbolic link is linked to the file it points to: a
-  // link to the symbolic link itself would point elsewhere from DIR when
-  // its target is relative.
-  return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
-bool GatherNames(const NumberOptions& options, std::vector<std::string>* names,
-                 std::string* error) {
+bool GatherNames(files::FileSystem& here, const NumberOptions& options,
+                 std::vector<std::string>* names, std::string* error) {
   *names = options.files;
   if (!options.from.empty()) {
     if (options.from == "-") {
@@ -284,12 +275,11 @@ bool GatherNames(const NumberOptions& options, std::vector<std::string>* names,
   if (!options.folder.empty()) {
     // A folder numbered in place holds the r<k>.htm of its earlier
     // numbering, which are no pages of their own.
-    struct stat folder {
-    }, directory{};
-    const bool same = ::stat(options.folder.c_str(), &folder) == 0 &&
-                      ::stat(options.directory.c_str(), &directory) == 0 &&
-                      folder.st_dev == directory.st_dev && folder.st_ino == directory.st_ino;
-    if (!FolderPages(options.folder, same, names, error)) return false;
+    files::EntryInfo folder, directory;
+    const bool same = here.StatFollowing(options.folder, &folder).ok() &&
+                      here.StatFollowing(options.directory, &directory).ok() &&
+                      folder.device == directory.device && folder.inode == directory.inode;
+    if (!FolderPages(here, options.folder, same, names, error)) return false;
   }
   return true;
 }
@@ -297,10 +287,10 @@ bool GatherNames(const NumberOptions& options, std::vector<std::string>* names,
 namespace {
 
 // The names to number; false after saying why nothing can be numbered.
-bool NamesToNumber(const NumberOptions& options, std::vector<std::string>* files,
-                   std::ostream& errors) {
+bool NamesToNumber(files::FileSystem& here, const NumberOptions& options,
+                   std::vector<std::string>* files, std::ostream& errors) {
   std::string error_text;
-  if (!GatherNames(options, files, &error_text)) {
+  if (!GatherNames(here, options, files, &error_text)) {
     errors << "patdb number: " << error_text << "; nothing was made\n";
     return false;
   }
@@ -334,10 +324,29 @@ int WriteList(const NumberOptions& options, files::FileSystem& folder,
                    [&rows](files::NewFile& out) { return ErrorOf(out.Write(rows)); });
 }
 
+// Takes the names made so far away again; the end of the message that
+// tells what is left: nothing, or the names that would not go.
+std::string RemoveMade(files::FileSystem& folder, const std::string& directory,
+                       const std::vector<std::string>& made) {
+  std::vector<std::string> left;
+  int error = 0;
+  for (const std::string& name : made) {
+    const text::Status removed = folder.Remove(name);
+    if (removed.ok() || removed.IsNotFound()) continue;
+    if (left.empty()) error = ErrorOf(removed);
+    left.push_back(name);
+  }
+  if (left.empty()) return "nothing was made";
+  std::string text = "could not remove " + InFolder(directory, left.front());
+  if (left.size() > 1) text += " and " + std::to_string(left.size() - 1) + " more of the names";
+  return text + " it had made (" + std::strerror(error) + ")";
+}
+
 // Where the numbers begin: after the folder's last page with --append.
-bool StartOf(const NumberOptions& options, Continuation* continuation, std::ostream& errors) {
+bool StartOf(files::FileSystem& folder, const NumberOptions& options, Continuation* continuation,
+             std::ostream& errors) {
   std::string error_text;
-  if (options.append && !FindContinuation(options.directory, continuation, &error_text)) {
+  if (options.append && !FindContinuation(folder, options.directory, continuation, &error_text)) {
     errors << "patdb number: " << error_text << "; nothing was made\n";
     return false;
   }
@@ -346,36 +355,36 @@ bool StartOf(const NumberOptions& options, Continuation* continuation, std::ostr
 
 }  // namespace
 
-int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFunction& link,
+int NumberPages(const NumberOptions& options, std::ostream& errors, files::FileSystem& here,
                 const volatile std::sig_atomic_t* stop) {
   std::vector<std::string> files;
-  if (!NamesToNumber(options, &files, errors) || !SourcesAreThere(options, files, errors)) return 1;
-  std::unique_ptr<files::FileSystem> folder = HoldFolder(options.directory, errors);
+  if (!NamesToNumber(here, options, &files, errors) ||
+      !SourcesAreThere(here, options, files, errors)) {
+    return 1;
+  }
+  std::unique_ptr<files::FileSystem> folder = HoldFolder(here, options.directory, errors);
   if (!folder) return 1;
   // Read under the folder's lock: no other numbering moves its last page.
   Continuation continuation;
-  if (!StartOf(options, &continuation, errors)) return 1;
+  if (!StartOf(*folder, options, &continuation, errors)) return 1;
   const size_t first = continuation.last_page + 1;
-  if (!NamesAreFree(options, first, files.size(), !continuation.has_list, errors)) return 1;
+  if (!NamesAreFree(*folder, options, first, files.size(), !continuation.has_list, errors)) {
+    return 1;
+  }
   if (options.natural_sort) std::stable_sort(files.begin(), files.end(), NaturalLess);
 
-  std::vector<std::string> made;
+  std::vector<std::string> made;  // names in DIR
   std::string csv = continuation.has_list ? "" : "NR,FILE\r\n";
   size_t copies = 0;
-  auto remove_made = [&] {
-    for (const std::string& path : made) ::unlink(path.c_str());
-  };
   auto give_up = [&](const std::string& what, int error) {
-    errors << "patdb number: cannot make " << what << ": " << std::strerror(error)
-           << "; nothing was made\n";
-    remove_made();
+    errors << "patdb number: cannot make " << what << ": " << std::strerror(error) << "; "
+           << RemoveMade(*folder, options.directory, made) << "\n";
     return 1;
   };
   auto stopped = [&] {
     if (stop == nullptr || *stop == 0) return false;
-    remove_made();
-    errors << "patdb number: stopped by " << (*stop == SIGINT ? "SIGINT" : "SIGTERM")
-           << "; nothing was made\n";
+    errors << "patdb number: stopped by " << (*stop == SIGINT ? "SIGINT" : "SIGTERM") << "; "
+           << RemoveMade(*folder, options.directory, made) << "\n";
     return true;
   };
   for (size_t page = first; page < first + files.size(); ++page) {
@@ -383,10 +392,10 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
     const std::string& file = files[page - first];
     std::string path = InFolder(options.directory, PageName(page));
     bool copied = false;
-    const int error = LinkOrCopy(link, file, *folder, options.directory, PageName(page), &copied);
+    const int error = LinkOrCopy(here, file, *folder, PageName(page), &copied);
     copies += copied ? 1 : 0;
     if (error != 0) return give_up(path, error);
-    made.push_back(path);
+    made.push_back(PageName(page));
     csv += "n" + std::to_string(page) + "," + CsvField(file) + "\r\n";
   }
   if (stopped()) return 128 + *stop;
@@ -397,6 +406,12 @@ int NumberPages(const NumberOptions& options, std::ostream& errors, const LinkFu
 
   Done(options.directory, first, files.size(), copies, errors);
   return 0;
+}
+
+int NumberPages(const NumberOptions& options, std::ostream& errors,
+                const volatile std::sig_atomic_t* stop) {
+  std::unique_ptr<files::FileSystem> here = files::NewPosixFileSystem();
+  return NumberPages(options, errors, *here, stop);
 }
 
 }  // namespace patdb::number

@@ -15,10 +15,11 @@
 #pragma once
 
 #include <csignal>
-#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
+
+#include "files/file_system.h"
 
 namespace patdb::number {
 
@@ -48,24 +49,25 @@ bool ParseNumberArguments(const std::vector<std::string>& args, NumberOptions* o
 // their value, everything else byte by byte.
 bool NaturalLess(const std::string& a, const std::string& b);
 
-// Makes a hard link `to` of `from`: 0, or the system's error number.  The
-// door through which tests make hard links fail.
-using LinkFunction = std::function<int(const std::string& from, const std::string& to)>;
-int PosixLink(const std::string& from, const std::string& to);
-
 // The names to number: the files given, then those of the list, then
-// those of the folder; false, with the reason in *error, when the list or
-// the folder cannot be read.
-bool GatherNames(const NumberOptions& options, std::vector<std::string>* names, std::string* error);
+// those of the folder (named relative to `here`); false, with the
+// reason in *error, when the list or the folder cannot be read.
+bool GatherNames(files::FileSystem& here, const NumberOptions& options,
+                 std::vector<std::string>* names, std::string* error);
 
-// Numbers the pages.  Messages go to `errors`.  Returns the exit status:
-// 0 when every page got its name and pages.csv is written; 1 when a name
-// was taken already, a file could not be made or another run of patdb
-// holds DIR (then nothing of this call is left behind); 128 + the signal
-// when `stop` (the signal that asked to stop, 0 while none did) says
-// SIGINT or SIGTERM came, and what was made is removed.
+// Numbers the pages.  Every name given, the pages' and DIR's, is taken
+// relative to `here` (the working directory); a symbolic link among them
+// is followed.  Messages go to `errors`.  Returns the exit status: 0 when
+// every page got its name and pages.csv is written; 1 when a name was
+// taken already, a page could not be read, a file could not be made or
+// another run of patdb holds DIR (then nothing of this call is left
+// behind); 128 + the signal when `stop` (the signal that asked to stop,
+// 0 while none did) says SIGINT or SIGTERM came, and what was made is
+// removed.
+int NumberPages(const NumberOptions& options, std::ostream& errors, files::FileSystem& here,
+                const volatile std::sig_atomic_t* stop = nullptr);
+// The same in the machine's working directory.
 int NumberPages(const NumberOptions& options, std::ostream& errors,
-                const LinkFunction& link = PosixLink,
                 const volatile std::sig_atomic_t* stop = nullptr);
 
 }  // namespace patdb::number

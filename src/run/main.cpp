@@ -48,8 +48,7 @@ int Number(const std::vector<std::string>& args) {
     return patdb::run::UsageError(std::cerr, error, "patdb number --help");
   }
   options.standard_input = &std::cin;
-  return patdb::number::NumberPages(options, std::cerr, patdb::number::PosixLink,
-                                    patdb::run::InstallStopSignals());
+  return patdb::number::NumberPages(options, std::cerr, patdb::run::InstallStopSignals());
 }
 
 // patdb export ARGS...

@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,13 +80,6 @@ void SafePoint(RunState& state) {
   if (std::optional<RunFailed> failed = FirstWriteFailure(state.fs)) throw *failed;
 }
 
-// The names a run writes besides the page copies r<k>.txt.
-constexpr const char* kOutputNames[] = {
-    "temp.dbf",   "data.dbf",   "ti.dbf",      "ti.dbt",    "patref.dbf",
-    "litref.dbf", "litref.dbt", "inv.dbf",     "ass.dbf",   "usclass.dbf",
-    "nr.ntx",     "list0.txt",  "list.txt",    "words.dbf", "temp2.dbf",
-    "city2.ntx",  "temp.txt",   "cit_inv.txt", "word.ntx",  schema::kRunRecordName};
-
 // Every output name that a directory or a special file holds: the commit
 // could not put a file there, and the user has to decide what it is.
 std::vector<std::string> TakenNames(text::StagedFolder& folder, const FolderEntries& entries,
@@ -94,11 +88,8 @@ std::vector<std::string> TakenNames(text::StagedFolder& folder, const FolderEntr
     auto found = entries.find(name);
     return found == entries.end() ? text::EntryKind::kMissing : found->second;
   };
-  std::vector<std::string> names(std::begin(kOutputNames), std::end(kOutputNames));
-  if (any_layout) {
-    for (const std::string& table : schema::MoreTableNames()) names.push_back(table + ".dbf");
-    names.push_back("details.dbt");  // the only one of them with memos
-  }
+  const std::span<const std::string_view> fixed = schema::RunWrittenNames(any_layout);
+  std::vector<std::string> names(fixed.begin(), fixed.end());
   text::FileSystem& files = folder.files();
   for (int page = 1;; ++page) {
     // A page is an ordinary file, or a link to one.

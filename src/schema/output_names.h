@@ -14,6 +14,10 @@ namespace patdb::schema {
 // The fixed names, page copies aside; the tables of --any-layout too.
 std::span<const std::string_view> FixedOutputNames();
 
+// The fixed names that a run writes, in the order it first writes them:
+// those of every run, and with any_layout the tables that option adds.
+std::span<const std::string_view> RunWrittenNames(bool any_layout);
+
 // True for "r<k>.txt" (k a page number: digits, no leading zero) and for
 // each fixed name; false for anything else, pages and a name with a
 // byte after a fixed name (a NUL included) among them.

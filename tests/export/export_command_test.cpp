@@ -98,6 +98,21 @@ TEST(ExportCommand, RefusesOrFailsWithoutLeavingAFile) {
   EXPECT_EQ(ReadFile("pages.csv"), "NR,FILE\r\n");
   std::filesystem::remove("pages.csv");
   EXPECT_EQ(Export({"sqlite", "."}).status, 1);
+  // Under other names too: a second name of a table, a link to a folder.
+  std::filesystem::create_hard_link("ti.dbf", "other.sqlite");
+  std::filesystem::create_directory_symlink(".", "folder.sqlite");
+  for (const char* name : {"other.sqlite", "folder.sqlite"}) {
+    outcome = Export({"sqlite", name});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.errors.find(std::string(name) + (name[0] == 'o' ? " is one of the files the "
+                                                                        "export reads"
+                                                                      : " is a directory")),
+              std::string::npos)
+        << outcome.errors;
+  }
+  EXPECT_EQ(ReadFile("ti.dbf"), ti);
+  std::filesystem::remove("other.sqlite");
+  std::filesystem::remove("folder.sqlite");
   // A run that holds the folder.
   int folder = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_EQ(::flock(folder, LOCK_EX), 0);

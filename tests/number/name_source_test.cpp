@@ -120,6 +120,30 @@ TEST_F(MoreNamesTest, AFolderInNaturalOrderItsOwnNumberedPagesLeftOut) {
             std::string::npos);
 }
 
+// A folder named through a symbolic link is the user's choice, and is
+// followed: to list, to number into, and to tell that the two are one.
+TEST_F(MoreNamesTest, FoldersGivenAsLinksAreFollowed) {
+  fs::create_directory_symlink("dl", "pages");
+  fs::create_symlink("9.htm", "dl/nine.htm");    // a page, through a link
+  fs::create_symlink("missing", "dl/gone.htm");  // none
+  NumberOptions options;
+  options.folder = "pages";
+  options.directory = "pages";
+  ASSERT_EQ(Number(options), 0) << errors_.str();
+  EXPECT_EQ(ReadFile("dl/pages.csv"),
+            "NR,FILE\r\nn1,pages/9.htm\r\nn2,pages/10.htm\r\nn3,pages/100.HTM\r\n"
+            "n4,pages/nine.htm\r\n");
+  // Again with a page more, into the folder by its own name: its r<k>.htm
+  // are still known as the ones numbered there, and not numbered again.
+  WriteFile("dl/11.htm", "page 11.htm");
+  options.directory = "dl";
+  options.append = true;
+  ASSERT_EQ(Number(options), 0) << errors_.str();
+  EXPECT_EQ(ReadFile("dl/r7.htm"), "page 11.htm");
+  EXPECT_TRUE(fs::exists("dl/r9.htm"));
+  EXPECT_FALSE(fs::exists("dl/r10.htm"));
+}
+
 TEST_F(MoreNamesTest, AppendGoesOnAfterTheLastPageAndExtendsTheList) {
   NumberOptions options;
   options.files = {"dl/9.htm", "dl/10.htm"};

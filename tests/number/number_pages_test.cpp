@@ -9,10 +9,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "support/faulty_file_system.h"
 #include "support/scratch.h"
 
 namespace patdb::number {
@@ -44,14 +47,18 @@ class NumberPagesTest : public ::testing::Test {
       WriteFile(std::string("dl/") + name, std::string("page ") + name);
     }
   }
+  // `link` sees each page before it is linked; a non-zero result fails
+  // the link with that error number.
   int Number(std::vector<std::string> files, bool natural = false,
-             const LinkFunction& link = PosixLink) {
+             std::function<int(std::string_view)> link = nullptr) {
     NumberOptions options;
     options.files = std::move(files);
     options.directory = "out";
     options.natural_sort = natural;
     errors_.str("");
-    return NumberPages(options, errors_, link);
+    test_support::FaultyFileSystem fs;
+    if (link) fs.OnLink(std::move(link));
+    return NumberPages(options, errors_, fs);
   }
   test_support::ScratchDir dir_;
   std::ostringstream errors_;
@@ -115,7 +122,7 @@ TEST_F(NumberPagesTest, AnExistingNameStopsEverything) {
 
 TEST_F(NumberPagesTest, CopiesWhereHardLinksFail) {
   int calls = 0;
-  auto no_links = [&](const std::string&, const std::string&) {
+  auto no_links = [&](std::string_view) {
     ++calls;
     return EXDEV;  // another file system
   };
@@ -130,9 +137,9 @@ TEST_F(NumberPagesTest, CopiesWhereHardLinksFail) {
 
 TEST_F(NumberPagesTest, AFailureHalfWayLeavesNothing) {
   int calls = 0;
-  auto second_taken = [&](const std::string& from, const std::string& to) {
+  auto second_taken = [&](std::string_view) {
     // The second name appears between the check and its making.
-    return ++calls == 2 ? EEXIST : PosixLink(from, to);
+    return ++calls == 2 ? EEXIST : 0;
   };
   EXPECT_EQ(Number({"dl/9.htm", "dl/10.htm", "dl/100.htm"}, false, second_taken), 1);
   EXPECT_TRUE(Entries("out").empty());

@@ -124,6 +124,28 @@ void FaultyFileSystem::FailReads(std::string name, int os_error) {
   std::lock_guard<std::mutex> hold(mutex_);
   read_failures_[std::move(name)] = os_error;
 }
+void FaultyFileSystem::FailStat(std::string name, int os_error, int times) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  stat_failures_[std::move(name)] = {os_error, times};
+}
+void FaultyFileSystem::OnLink(std::function<int(std::string_view from)> hook) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  link_hook_ = std::move(hook);
+}
+
+std::optional<int> FaultyFileSystem::LinkCall(std::string_view from, std::string call) {
+  std::function<int(std::string_view)> hook;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    hook = link_hook_;
+  }
+  // The hook runs outside the lock: it may look at the file system.
+  if (hook) {
+    if (const int error = hook(from)) return error;
+  }
+  return FolderCall(std::move(call));
+}
+
 void FaultyFileSystem::SetWriteBudget(std::optional<uint64_t> bytes, Space space) {
   std::lock_guard<std::mutex> hold(mutex_);
   write_budget_ = bytes;
@@ -143,6 +165,8 @@ void FaultyFileSystem::Heal() {
   create_failures_.clear();
   open_failures_.clear();
   remove_failures_.clear();
+  stat_failures_.clear();
+  link_hook_ = nullptr;
   read_failures_.clear();
   write_budget_.reset();
   written_.clear();
@@ -284,8 +308,29 @@ class FaultyFileSystem::Folder final : public files::ForwardingFileSystem {
     return inner_->Rename(from, into, to, mode);
   }
   Status Link(std::string_view from, files::FileSystem& into, std::string_view to) override {
-    if (auto error = Call("link", from)) return Status::Error("link", *error);
+    if (auto error = owner_->LinkCall(from, Named("link", from))) {
+      return Status::Error("link", *error);
+    }
     return inner_->Link(from, into, to);
+  }
+  Status LinkFollowing(std::string_view from, files::FileSystem& into,
+                       std::string_view to) override {
+    if (auto error = owner_->LinkCall(from, Named("link", from))) {
+      return Status::Error("link", *error);
+    }
+    return inner_->LinkFollowing(from, into, to);
+  }
+  Status Stat(std::string_view name, files::EntryInfo* info) override {
+    if (auto error = owner_->Planned(owner_->stat_failures_, owner_->stats_, name)) {
+      return Status::FromOsError("look at " + std::string(name), *error);
+    }
+    return inner_->Stat(name, info);
+  }
+  Status StatFollowing(std::string_view name, files::EntryInfo* info) override {
+    if (auto error = owner_->Planned(owner_->stat_failures_, owner_->stats_, name)) {
+      return Status::FromOsError("look at " + std::string(name), *error);
+    }
+    return inner_->StatFollowing(name, info);
   }
   Status Sync() override {
     if (auto error = Call("sync", ".")) return Status::Error("sync", *error);
@@ -297,8 +342,11 @@ class FaultyFileSystem::Folder final : public files::ForwardingFileSystem {
   }
 
  private:
+  std::string Named(const char* what, std::string_view name) const {
+    return std::string(what) + " " + name_ + "/" + std::string(name);
+  }
   std::optional<int> Call(const char* what, std::string_view name) {
-    return owner_->FolderCall(std::string(what) + " " + name_ + "/" + std::string(name));
+    return owner_->FolderCall(Named(what, name));
   }
 
   FaultyFileSystem* owner_;
@@ -335,8 +383,32 @@ Status FaultyFileSystem::Rename(std::string_view from, files::FileSystem& into, 
 }
 
 Status FaultyFileSystem::Link(std::string_view from, files::FileSystem& into, std::string_view to) {
-  if (auto error = FolderCall("link " + std::string(from))) return Status::Error("link", *error);
+  if (auto error = LinkCall(from, "link " + std::string(from))) {
+    return Status::Error("link", *error);
+  }
   return inner_->Link(from, into, to);
+}
+
+Status FaultyFileSystem::LinkFollowing(std::string_view from, files::FileSystem& into,
+                                       std::string_view to) {
+  if (auto error = LinkCall(from, "link " + std::string(from))) {
+    return Status::Error("link", *error);
+  }
+  return inner_->LinkFollowing(from, into, to);
+}
+
+Status FaultyFileSystem::Stat(std::string_view name, files::EntryInfo* info) {
+  if (auto error = Planned(stat_failures_, stats_, name)) {
+    return Status::FromOsError("look at " + std::string(name), *error);
+  }
+  return inner_->Stat(name, info);
+}
+
+Status FaultyFileSystem::StatFollowing(std::string_view name, files::EntryInfo* info) {
+  if (auto error = Planned(stat_failures_, stats_, name)) {
+    return Status::FromOsError("look at " + std::string(name), *error);
+  }
+  return inner_->StatFollowing(name, info);
 }
 
 Status FaultyFileSystem::Sync() {
@@ -370,7 +442,20 @@ std::unique_ptr<files::FileSystem> FaultyFileSystem::OpenFolder(std::string_view
     *status = Status::Error("open", *error);
     return nullptr;
   }
-  std::unique_ptr<files::FileSystem> folder = inner_->OpenFolder(name, status);
+  return Opened(inner_->OpenFolder(name, status), name);
+}
+
+std::unique_ptr<files::FileSystem> FaultyFileSystem::OpenNamedFolder(std::string_view name,
+                                                                     Status* status) {
+  if (auto error = FolderCall("open " + std::string(name))) {
+    *status = Status::Error("open", *error);
+    return nullptr;
+  }
+  return Opened(inner_->OpenNamedFolder(name, status), name);
+}
+
+std::unique_ptr<files::FileSystem> FaultyFileSystem::Opened(
+    std::unique_ptr<files::FileSystem> folder, std::string_view name) {
   if (!folder) return nullptr;
   return std::make_unique<Folder>(this, std::move(folder), std::string(name));
 }

@@ -8,6 +8,8 @@
 //   fs.FailOpen("r2.htm", EACCES);             // OpenRead and OpenReadWrite
 //   fs.FailRemove("old.dbf", EBUSY);
 //   fs.FailReads("r3.htm", EIO);               // opens, then every read fails
+//   fs.FailStat("dl/9.htm", EACCES);           // Stat and StatFollowing
+//   fs.OnLink([](std::string_view from) { return from == "a.htm" ? EXDEV : 0; });
 //   fs.SetWriteBudget(1000);                   // a disk with 1000 bytes free
 //
 // The write budget counts the bytes written through every file of this
@@ -30,7 +32,7 @@
 // tried to create a file before it gave up.
 //
 // Folder calls (Rename, Link, Sync, List, Lock, MakeFolder, RemoveFolder,
-// OpenFolder, Remove, a File's Sync), of this file system and of every
+// OpenFolder and OpenNamedFolder, Remove, a File's Sync), of this file system and of every
 // folder it opens, are logged one line each ("rename ti.dbf", "sync .",
 // "list .patdb-staging"), and FailFolderCall(n) makes the n-th of them
 // fail, so that a test can fail each step of a commit in turn:
@@ -40,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +75,13 @@ class FaultyFileSystem final : public files::ForwardingFileSystem {
   void FailRemove(std::string name, int os_error, int times = -1);
   // Files of that name open, but every read returns 0 bytes with os_error.
   void FailReads(std::string name, int os_error);
+  // Stat(name) and StatFollowing(name) fail with os_error, here and in
+  // every folder opened through this file system (by the name in it).
+  void FailStat(std::string name, int os_error, int times = -1);
+  // Runs before every Link and LinkFollowing, here and in the folders
+  // opened, with the name to link; a non-zero result fails the link with
+  // that error number.
+  void OnLink(std::function<int(std::string_view from)> hook);
   // At most `bytes` more bytes are written, over all files; nullopt: no limit.
   enum class Space { kNeverFreed, kFreedOnRemove };
   void SetWriteBudget(std::optional<uint64_t> bytes, Space space = Space::kNeverFreed);
@@ -102,6 +112,10 @@ class FaultyFileSystem final : public files::ForwardingFileSystem {
   text::Status Rename(std::string_view from, files::FileSystem& into, std::string_view to,
                       files::RenameMode mode) override;
   text::Status Link(std::string_view from, files::FileSystem& into, std::string_view to) override;
+  text::Status LinkFollowing(std::string_view from, files::FileSystem& into,
+                             std::string_view to) override;
+  text::Status Stat(std::string_view name, files::EntryInfo* info) override;
+  text::Status StatFollowing(std::string_view name, files::EntryInfo* info) override;
   text::Status Sync() override;
   text::Status List(std::vector<std::pair<std::string, files::EntryKind>>* entries) override;
   text::Status Lock(files::LockMode mode) override;
@@ -109,12 +123,20 @@ class FaultyFileSystem final : public files::ForwardingFileSystem {
   text::Status RemoveFolder(std::string_view name) override;
   std::unique_ptr<files::FileSystem> OpenFolder(std::string_view name,
                                                 text::Status* status) override;
+  std::unique_ptr<files::FileSystem> OpenNamedFolder(std::string_view name,
+                                                     text::Status* status) override;
 
  private:
   class FaultyFile;
   class Folder;
   // Logs a folder call; its planned failure, if any.
   std::optional<int> FolderCall(std::string call);
+  // The failure the hook asks for a link of `from`, or the one of the
+  // folder call logged as `call`.
+  std::optional<int> LinkCall(std::string_view from, std::string call);
+  // The folder of that name, its calls logged and failed with the others.
+  std::unique_ptr<files::FileSystem> Opened(std::unique_ptr<files::FileSystem> folder,
+                                            std::string_view name);
   struct Plan {
     int os_error = 0;
     int times = -1;  // < 0: every call
@@ -129,7 +151,8 @@ class FaultyFileSystem final : public files::ForwardingFileSystem {
   std::unique_ptr<text::File> Wrap(std::unique_ptr<text::File> file, std::string_view name);
   std::unique_ptr<text::FileSystem> owned_;
   text::FileSystem* inner_;
-  Plans create_failures_, open_failures_, remove_failures_;
+  Plans create_failures_, open_failures_, remove_failures_, stat_failures_;
+  std::function<int(std::string_view)> link_hook_;
   std::map<std::string, int, std::less<>> read_failures_;
   // What a removal or a new create gives back to the budget.
   void FreeWritten(std::string_view name);
@@ -138,7 +161,7 @@ class FaultyFileSystem final : public files::ForwardingFileSystem {
   std::optional<uint64_t> write_budget_;
   Space space_ = Space::kNeverFreed;
   std::map<std::string, uint64_t, std::less<>> written_;  // per name, under kFreedOnRemove
-  Counts creates_, opens_, removes_;
+  Counts creates_, opens_, removes_, stats_;
   std::vector<std::string> folder_calls_;
   int fail_folder_call_ = 0;  // 0: none planned
   int folder_error_ = 0;
