@@ -1,7 +1,7 @@
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "report/page_keys.h"
 #include "report/place_counts.h"
 #include "report/place_list.h"
 #include "report/reports.h"
@@ -53,18 +53,25 @@ PlaceCounts ReadPlaces(table::WorkAreas& areas) {
   return counts;
 }
 
+// The width of a field of the current table (0 when it has none).
+size_t WidthOf(table::WorkAreas& areas, std::string_view name) {
+  for (const table::FieldDef& field : areas.Fields()) {
+    if (field.name == name) return field.width;
+  }
+  return 0;
+}
+
 // The inventor count of each page key, as a key search in nr over ti
 // gives it: the first record of the key in record order.  A table without
 // the count field gives no weight.
-std::unordered_map<std::string, text::Number> InventorCounts(table::WorkAreas& areas,
-                                                             const std::string& count_field) {
-  std::unordered_map<std::string, text::Number> counts;
+InventorCounts ReadInventorCounts(table::WorkAreas& areas, const std::string& count_field) {
   Use(areas, FirstPass::kTi, "ti");
+  InventorCounts counts(WidthOf(areas, "NR"));
+  counts.Reserve(areas.RECCOUNT());
   const bool has_count = areas.HasField(count_field);
   areas.DBGOTOP();
   while (!areas.AtEnd()) {
-    counts.try_emplace(areas.Field("NR"),
-                       has_count ? areas.FieldNumber(count_field) : text::Number(0));
+    counts.Add(areas.Field("NR"), has_count ? areas.FieldNumber(count_field) : text::Number(0));
     areas.DBSKIP(1);
   }
   return counts;
@@ -76,8 +83,7 @@ std::unordered_map<std::string, text::Number> InventorCounts(table::WorkAreas& a
 void CountInventorEntries(table::WorkAreas& areas, PlaceCounts& counts) {
   // The table whose places are counted, and its count field in ti.
   const std::string counted_table = "inv";
-  const std::unordered_map<std::string, text::Number> inventors =
-      InventorCounts(areas, "nr" + counted_table);
+  const InventorCounts inventors = ReadInventorCounts(areas, "nr" + counted_table);
 
   Use(areas, FirstPass::kTemp2, "temp2");
   areas.DBGOTOP();
@@ -87,32 +93,14 @@ void CountInventorEntries(table::WorkAreas& areas, PlaceCounts& counts) {
     if (record >= 0) {
       // 0 for a page key ti does not hold, as the blank record past the
       // end of a failed search reads.
-      auto found = inventors.find(areas.Field("NR"));
-      counts.AddEntry(record, found == inventors.end() ? text::Number(0) : found->second);
+      const text::Number* found = inventors.Find(areas.Field("NR"));
+      counts.AddEntry(record, found ? *found : text::Number(0));
     }
     areas.DBSKIP(1);
   }
 
   areas.DBCLOSEALL();
 }
-
-// The width of a field of the current table (0 when it has none).
-size_t WidthOf(table::WorkAreas& areas, std::string_view name) {
-  for (const table::FieldDef& field : areas.Fields()) {
-    if (field.name == name) return field.width;
-  }
-  return 0;
-}
-
-// The page keys of ti, all of them in record order side by side, sorted.
-struct SortedPageKeys {
-  size_t width = 0;
-  std::string block;
-  std::vector<uint32_t> order;
-  std::string_view at(size_t i) const {
-    return {block.data() + size_t{order[i]} * width, width};
-  }
-};
 
 SortedPageKeys ReadPageKeys(table::WorkAreas& areas) {
   SortedPageKeys keys;
@@ -144,7 +132,7 @@ void CountPatents(table::WorkAreas& areas, PlaceCounts& counts) {
   const size_t city = WidthOf(areas, "CITY");
   const size_t state = WidthOf(areas, "STATE");
   const size_t country = WidthOf(areas, "COUNTRY");
-  const size_t ti_records = page_keys.order.size();
+  const size_t ti_records = page_keys.size();
   std::string previous;
   bool first = true;
   size_t at = 0;       // the first sorted ti key not below the entry's

@@ -172,6 +172,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     state.any_layout = setup.any_layout;
     state.started_at = setup.time ? *setup.time : UtcTimeNow();
     state.jobs = setup.jobs;
+    if (setup.sort_memory) state.areas.SetSortMemory(*setup.sort_memory);
     state.progress = setup.progress;
     state.start_thread = setup.start_thread;
     state.facts = facts;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "table/little_endian.h"
 #include "table/ntx_format.h"
@@ -80,7 +81,10 @@ bool TreeWriter::Flush() {
 void TreeWriter::PutEntry(std::string& page, size_t slot, const TreeEntry& entry) const {
   size_t item = ItemAt(slot);
   Put32(page, item + ntx::kItemRecnoOffset, entry.recno);
-  page.replace(item + ntx::kItemKeyOffset, key_width_, entry.key);
+  // A key is the key width; past the end of a source that failed, an
+  // empty one leaves the slot's zeros.
+  const size_t bytes = std::min(entry.key.size(), key_width_);
+  if (bytes > 0) std::memcpy(page.data() + item + ntx::kItemKeyOffset, entry.key.data(), bytes);
 }
 
 void TreeWriter::Emit(uint64_t offset, const std::string& page) {
