@@ -370,8 +370,6 @@ TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
   }
 }
 
-}  // namespace
-}  // namespace patdb::run
 
 // --- Indexes sorted in pieces ------------------------------------------------
 
@@ -442,3 +440,6 @@ TEST(BoundedSort, ScratchFileThatFailsEndsTheRun) {
   EXPECT_NE(run.errors.find("the previous files in"), std::string::npos) << run.errors;
   EXPECT_EQ(Differences(before, run.files), "");
 }
+
+}  // namespace
+}  // namespace patdb::run
