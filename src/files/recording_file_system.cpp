@@ -78,7 +78,7 @@ std::unique_ptr<File> RecordingFileSystem::Wrap(std::unique_ptr<File> file) {
 }
 
 std::unique_ptr<File> RecordingFileSystem::CreateScratch(std::string_view shown_as,
-                                                        Status* status) {
+                                                         Status* status) {
   std::unique_ptr<File> file = inner_.CreateScratch(shown_as, status);
   if (!file) return nullptr;
   return std::make_unique<RecordedFile>(this, std::move(file), /*reads_are_writes=*/true);

@@ -38,7 +38,8 @@ std::vector<LocatedPlace> PlaceLocator::Locate(const std::vector<PlaceQuery>& qu
   size_t parts = (queries.size() + kPlacesAtATime - 1) / kPlacesAtATime;
   ParallelFor(parts, threads_, [&](size_t part) {
     size_t end = std::min(queries.size(), (part + 1) * kPlacesAtATime);
-    for (size_t i = part * kPlacesAtATime; i < end; ++i) out[i] = gazetteer_->LocateRead(queries[i]);
+    for (size_t i = part * kPlacesAtATime; i < end; ++i)
+      out[i] = gazetteer_->LocateRead(queries[i]);
   });
   return out;
 }

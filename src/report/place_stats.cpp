@@ -153,9 +153,8 @@ void CountPatents(table::WorkAreas& areas, PlaceCounts& counts) {
     }
     if (records == 0) return;
     const std::string_view place = key.substr(nr);
-    const int64_t record =
-        counts.Find(PlaceKey(place.substr(0, city), place.substr(city, state),
-                             place.substr(city + state, country)));
+    const int64_t record = counts.Find(PlaceKey(place.substr(0, city), place.substr(city, state),
+                                                place.substr(city + state, country)));
     if (record < 0) return;
     for (size_t i = 0; i < records; ++i) counts.AddPatent(record);
   });

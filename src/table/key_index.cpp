@@ -198,8 +198,7 @@ KeyIndex KeyIndex::FromBlock(std::string key_text, uint16_t key_width, bool uniq
     if (unique && !index.entries_.empty() && std::prev(index.entries_.end())->key == key) {
       continue;
     }
-    index.entries_.insert(index.entries_.end(),
-                          Entry{std::string(key), place, place + 1});
+    index.entries_.insert(index.entries_.end(), Entry{std::string(key), place, place + 1});
   }
   index.next_seq_ = count;
   index.IndexRecnos();

@@ -76,7 +76,6 @@ class TreeWriter {
   bool ok_ = true;
 };
 
-
 // What the header page of an index file names besides its tree.
 struct IndexHeader {
   std::string key_text;

@@ -260,10 +260,9 @@ bool OpenIndexes::WriteNew(TableFile& table, std::string_view name, std::string_
   // A scratch file that failed is on record with the file system, under
   // this index's name, for the end of the run.
   sort.Finish();
-  text::Status status = WriteIndexFile(*index.file, {std::string(key_text),
-                                                     static_cast<uint16_t>(width), unique, 1},
-                                       sort.entries(), [&sort] { return sort.Next(); },
-                                       offset_limit_);
+  text::Status status = WriteIndexFile(
+      *index.file, {std::string(key_text), static_cast<uint16_t>(width), unique, 1}, sort.entries(),
+      [&sort] { return sort.Next(); }, offset_limit_);
   index.file->Close();
   if (status.code() == text::Status::Code::kInvalidArgument) {
     operator_.Ask(TooLargeError(file_name, status.what()));

@@ -370,7 +370,6 @@ TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
   }
 }
 
-
 // --- Indexes sorted in pieces ------------------------------------------------
 
 // A run over a copy of `input` whose indexes written at once sort in
@@ -415,7 +414,8 @@ TEST(BoundedSort, IndexesSortedInPiecesAreTheSame) {
   const auto nothing = [](test_support::FaultyFileSystem&) {};
   for (const fs::path& input : inputs) {
     SCOPED_TRACE(input.string());
-    const InProcess whole = RunSorting(input, fs::path(dir.path()) / "whole", std::nullopt, nothing);
+    const InProcess whole =
+        RunSorting(input, fs::path(dir.path()) / "whole", std::nullopt, nothing);
     const InProcess pieces = RunSorting(input, fs::path(dir.path()) / "pieces", 1, nothing);
     EXPECT_EQ(whole.status, 0) << whole.errors;
     EXPECT_EQ(pieces.status, whole.status);
@@ -432,9 +432,9 @@ TEST(BoundedSort, ScratchFileThatFailsEndsTheRun) {
   test_support::ScratchDir dir;
   const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 40);
   const std::map<std::string, std::string> before = Files(corpus);
-  const InProcess run =
-      RunSorting(corpus, fs::path(dir.path()) / "run", 1,
-                 [](test_support::FaultyFileSystem& faulty) { faulty.FailReads("city2.ntx", EIO); });
+  const InProcess run = RunSorting(
+      corpus, fs::path(dir.path()) / "run", 1,
+      [](test_support::FaultyFileSystem& faulty) { faulty.FailReads("city2.ntx", EIO); });
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("patdb: could not write city2.ntx: "), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("the previous files in"), std::string::npos) << run.errors;
