@@ -176,7 +176,7 @@ void StoreCount(table::WorkAreas& areas, text::Operator& op, const StoredCount& 
 void WriteCounts(table::WorkAreas& areas, text::Operator& op, const PlaceCounts& counts) {
   Use(areas, SecondPass::kWords, "words");
   while (!areas.AtEnd()) {
-    const PlaceTally& tally = counts.tally(areas.RECNO() - 1);
+    const PlaceTally tally = counts.tally(areas.RECNO() - 1);
     StoreCount(areas, op, tally.wordcount, counts.wordcount_format());
     StoreCount(areas, op, tally.fwordcount, counts.fwordcount_format());
     StoreCount(areas, op, tally.patcount, counts.patcount_format());
