@@ -141,10 +141,16 @@ size_t KeySort::KeysPerPiece() const {
 }
 
 void KeySort::Add(std::string_view key) {
+  const size_t piece_bytes = KeysPerPiece() * width_;
+  if (scratch_fs_ && piece_.size() + width_ > piece_.capacity()) {
+    // Growing as a string does, a piece would take up to twice its
+    // bytes; it stops at them, and keeps them for the next piece.
+    piece_.reserve(std::min(std::max(2 * piece_.capacity(), size_t{4096}), piece_bytes));
+  }
   piece_.append(key.substr(0, width_));
   piece_.append(width_ - std::min<size_t>(key.size(), width_), ' ');
   ++added_;
-  if (scratch_fs_ && piece_.size() >= KeysPerPiece() * width_) SpillPiece();
+  if (scratch_fs_ && piece_.size() >= piece_bytes) SpillPiece();
 }
 
 void KeySort::SpillPiece() {
@@ -189,7 +195,6 @@ void KeySort::SpillPiece() {
   runs_.push_back({run.begin, scratch_end_});
   piece_first_ += static_cast<uint32_t>(count);
   piece_.clear();
-  piece_.shrink_to_fit();
 }
 
 text::Status KeySort::Finish() {
@@ -197,6 +202,7 @@ text::Status KeySort::Finish() {
   if (runs_.empty()) {
     order_ = SortKeyBlock(piece_.data(), width_, piece_.size() / width_);
   } else {
+    std::string().swap(piece_);  // every key is in the runs now
     for (const Run& run : runs_) {
       cursors_.push_back(std::make_unique<Cursor>(*scratch_, run, width_ + kRecnoBytes));
     }
