@@ -43,6 +43,10 @@ Status FileSystem::MakeFolder(std::string_view name, uint32_t /*mode*/) {
 Status FileSystem::RemoveFolder(std::string_view name) {
   return Unsupported("remove " + std::string(name));
 }
+std::unique_ptr<File> FileSystem::CreateScratch(std::string_view shown_as, Status* status) {
+  if (status) *status = Unsupported("create " + std::string(shown_as));
+  return nullptr;
+}
 std::unique_ptr<FileSystem> FileSystem::OpenFolder(std::string_view name, Status* status) {
   *status = Unsupported("open " + std::string(name));
   return nullptr;

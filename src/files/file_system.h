@@ -157,6 +157,10 @@ class FileSystem {
   // Creates a new file with at most the given permission bits.
   virtual std::unique_ptr<File> CreateWithMode(std::string_view name, uint32_t mode,
                                                Status* status);
+  // A new file of this folder without a name, for scratch data: it goes
+  // when closed, and a kill leaves nothing of it.  `shown_as` names it in
+  // messages.
+  virtual std::unique_ptr<File> CreateScratch(std::string_view shown_as, Status* status);
   // For implementations of Rename and Link: the folder's descriptor
   // where it has one, -1 otherwise.  Wrappers pass it on.
   virtual int descriptor() const { return -1; }
@@ -201,6 +205,9 @@ class RecordingFileSystem final : public FileSystem {
   CalendarDate Today() override { return inner_.Today(); }
   std::unique_ptr<File> CreateWithMode(std::string_view name, uint32_t mode,
                                        Status* status) override;
+  // A failure to read it back is a failure of what the run wrote, and
+  // noted as one.
+  std::unique_ptr<File> CreateScratch(std::string_view shown_as, Status* status) override;
 
   // Write failures seen so far, in order; a file may appear more than once.
   std::vector<WriteFailure> write_failures() const;

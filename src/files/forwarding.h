@@ -94,6 +94,9 @@ class ForwardingFileSystem : public FileSystem {
                                        Status* status) override {
     return inner_.CreateWithMode(name, mode, status);
   }
+  std::unique_ptr<File> CreateScratch(std::string_view shown_as, Status* status) override {
+    return inner_.CreateScratch(shown_as, status);
+  }
   int descriptor() const override { return inner_.descriptor(); }
 
  protected:

@@ -215,6 +215,16 @@ class PosixFileSystem final : public FileSystem {
     return Open(name, kNew, mode, status);
   }
 
+  std::unique_ptr<File> CreateScratch(std::string_view shown_as, Status* status) override {
+    int fd;
+    do {
+      fd = ::openat(directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Failed("create error", errno, status);
+    if (status) *status = Status::Ok();
+    return std::make_unique<PosixFile>(std::string(shown_as), fd);
+  }
+
   Status Remove(std::string_view name) override {
     if (::unlinkat(directory_, std::string(name).c_str(), 0) != 0) {
       return FromErrno("erase error", errno);

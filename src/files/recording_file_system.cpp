@@ -5,8 +5,10 @@ namespace patdb::files {
 // A file whose failures to write are noted with the file system that made it.
 class RecordingFileSystem::RecordedFile final : public File {
  public:
-  RecordedFile(RecordingFileSystem* fs, std::unique_ptr<File> inner)
-      : fs_(fs), inner_(std::move(inner)) {}
+  // reads_are_writes: the file is scratch data of the run's own, which
+  // it has to read back.
+  RecordedFile(RecordingFileSystem* fs, std::unique_ptr<File> inner, bool reads_are_writes = false)
+      : fs_(fs), inner_(std::move(inner)), reads_are_writes_(reads_are_writes) {}
 
   size_t Read(void* buffer, size_t count) override {
     return CheckRead(inner_->Read(buffer, count), count);
@@ -38,7 +40,9 @@ class RecordingFileSystem::RecordedFile final : public File {
 
  private:
   size_t CheckRead(size_t done, size_t asked) {
-    if (done < asked && !read_noted_ && !inner_->status().ok()) {
+    if (done < asked && reads_are_writes_) {
+      Note(inner_->status().ok() ? Status::Error("read error", EIO) : inner_->status());
+    } else if (done < asked && !read_noted_ && !inner_->status().ok()) {
       read_noted_ = true;
       fs_->NoteReadFailure(inner_->name(), inner_->status());
     }
@@ -63,6 +67,7 @@ class RecordingFileSystem::RecordedFile final : public File {
 
   RecordingFileSystem* fs_;
   std::unique_ptr<File> inner_;
+  bool reads_are_writes_;
   bool noted_ = false;
   bool read_noted_ = false;
 };
@@ -70,6 +75,13 @@ class RecordingFileSystem::RecordedFile final : public File {
 std::unique_ptr<File> RecordingFileSystem::Wrap(std::unique_ptr<File> file) {
   if (!file) return nullptr;
   return std::make_unique<RecordedFile>(this, std::move(file));
+}
+
+std::unique_ptr<File> RecordingFileSystem::CreateScratch(std::string_view shown_as,
+                                                         Status* status) {
+  std::unique_ptr<File> file = inner_.CreateScratch(shown_as, status);
+  if (!file) return nullptr;
+  return std::make_unique<RecordedFile>(this, std::move(file), /*reads_are_writes=*/true);
 }
 
 std::unique_ptr<File> RecordingFileSystem::OpenRead(std::string_view name, Status* status) {

@@ -39,6 +39,10 @@ class StagedView final : public FileSystem {
   std::unique_ptr<File> OpenReadWrite(std::string_view name, Status* status) override;
   std::unique_ptr<File> Create(std::string_view name, Status* status) override;
   Status Remove(std::string_view name) override;
+  // In the staging folder, which the commit never lists.
+  std::unique_ptr<File> CreateScratch(std::string_view shown_as, Status* status) override {
+    return staging_.CreateScratch(shown_as, status);
+  }
   CalendarDate Today() override { return folder_.Today(); }
 
   // What the commit is to do: the staged names and the removed ones.

@@ -17,25 +17,37 @@ constexpr size_t kPlacesAtATime = 1024;
 
 }  // namespace
 
-std::vector<LocatedPlace> LocatePlaces(const std::vector<PlaceQuery>& queries) {
-  // A gazetteer of the call's own that reads only the countries the
-  // queries name, side by side; then the places are located in parts,
-  // side by side, each into its own slot.
-  Gazetteer gazetteer(EmbeddedGazetteer());
-  std::set<std::string> codes;
-  for (const PlaceQuery& query : queries) {
-    for (std::string& code : GazetteerCountries(query.country, query.state))
-      codes.insert(std::move(code));
+void PlaceLocator::AddCountries(const PlaceQuery& query, std::set<std::string>* codes) {
+  for (std::string& code : GazetteerCountries(query.country, query.state)) {
+    codes->insert(std::move(code));
   }
-  unsigned threads = PlaceThreads();
-  gazetteer.Read({codes.begin(), codes.end()}, threads);
+}
+
+// A gazetteer of the locator's own that reads only the countries named,
+// side by side.
+PlaceLocator::PlaceLocator(const std::set<std::string>& codes)
+    : gazetteer_(std::make_unique<Gazetteer>(EmbeddedGazetteer())), threads_(PlaceThreads()) {
+  gazetteer_->Read({codes.begin(), codes.end()}, threads_);
+}
+
+PlaceLocator::~PlaceLocator() = default;
+
+std::vector<LocatedPlace> PlaceLocator::Locate(const std::vector<PlaceQuery>& queries) const {
+  // The places are located in parts, side by side, each into its own slot.
   std::vector<LocatedPlace> out(queries.size());
   size_t parts = (queries.size() + kPlacesAtATime - 1) / kPlacesAtATime;
-  ParallelFor(parts, threads, [&](size_t part) {
+  ParallelFor(parts, threads_, [&](size_t part) {
     size_t end = std::min(queries.size(), (part + 1) * kPlacesAtATime);
-    for (size_t i = part * kPlacesAtATime; i < end; ++i) out[i] = gazetteer.LocateRead(queries[i]);
+    for (size_t i = part * kPlacesAtATime; i < end; ++i)
+      out[i] = gazetteer_->LocateRead(queries[i]);
   });
   return out;
+}
+
+std::vector<LocatedPlace> LocatePlaces(const std::vector<PlaceQuery>& queries) {
+  std::set<std::string> codes;
+  for (const PlaceQuery& query : queries) PlaceLocator::AddCountries(query, &codes);
+  return PlaceLocator(codes).Locate(queries);
 }
 
 }  // namespace patdb::places

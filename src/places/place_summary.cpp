@@ -31,38 +31,49 @@ const char* AtLevel(Level level) {
 
 }  // namespace
 
-std::string PlaceSummary(const std::vector<PlaceEntries>& places) {
-  std::array<int64_t, 5> by_level{};
-  int64_t total = 0;
-  std::vector<const PlaceEntries*> missed;
-  for (const PlaceEntries& p : places) {
-    by_level[static_cast<size_t>(p.place.level)] += p.entries;
-    total += p.entries;
-    if (p.place.level != Level::kCity && p.entries > 0) missed.push_back(&p);
-  }
-  if (total == 0) return "";
-  std::string out = "patdb: located " + Entries(total) + ":";
+void PlaceSummaryMaker::Add(const PlaceEntries& p) {
+  by_level_[static_cast<size_t>(p.place.level)] += p.entries;
+  total_ += p.entries;
+  if (p.place.level == Level::kCity || p.entries <= 0) return;
+  ++missed_;
+  // Behind every named place with as many entries or more: an equal
+  // count came earlier and goes first.
+  auto at = std::find_if(named_.begin(), named_.end(),
+                         [&](const PlaceEntries& named) { return named.entries < p.entries; });
+  if (at == named_.end() && named_.size() >= kNamed) return;
+  named_.insert(at, p);
+  if (named_.size() > kNamed) named_.pop_back();
+}
+
+std::string PlaceSummaryMaker::Text() const {
+  if (total_ == 0) return "";
+  std::string out = "patdb: located " + Entries(total_) + ":";
   const char* separator = " ";
-  for (size_t level = 0; level < by_level.size(); ++level) {
-    if (by_level[level] == 0) continue;
-    out += separator + std::to_string(by_level[level]) + AtLevel(static_cast<Level>(level));
+  for (size_t level = 0; level < by_level_.size(); ++level) {
+    if (by_level_[level] == 0) continue;
+    out += separator + std::to_string(by_level_[level]) + AtLevel(static_cast<Level>(level));
     separator = ", ";
   }
   out += "\n";
-  if (missed.empty()) return out;
-  std::stable_sort(missed.begin(), missed.end(), [](const PlaceEntries* a, const PlaceEntries* b) {
-    return a->entries > b->entries;
-  });
+  if (missed_ == 0) return out;
   out += "patdb: places found at no city: ";
-  for (size_t i = 0; i < missed.size() && i < kNamed; ++i) {
-    const LocatedPlace& p = missed[i]->place;
+  for (size_t i = 0; i < named_.size(); ++i) {
+    const LocatedPlace& p = named_[i].place;
     out += (i ? ", " : "") + p.key + " (" +
            (p.level == Level::kNone ? std::string("unknown country")
                                     : std::string(LevelName(p.level))) +
            ")";
   }
-  if (missed.size() > kNamed) out += " and " + std::to_string(missed.size() - kNamed) + " more";
+  if (missed_ > static_cast<int64_t>(kNamed)) {
+    out += " and " + std::to_string(missed_ - static_cast<int64_t>(kNamed)) + " more";
+  }
   return out + "\n";
+}
+
+std::string PlaceSummary(const std::vector<PlaceEntries>& places) {
+  PlaceSummaryMaker maker;
+  for (const PlaceEntries& place : places) maker.Add(place);
+  return maker.Text();
 }
 
 }  // namespace patdb::places

@@ -4,6 +4,7 @@
 // state's or a country's middle.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,5 +25,21 @@ struct PlaceEntries {
 // most entries first (then in the order given), at most five, with how
 // many more there are.
 std::string PlaceSummary(const std::vector<PlaceEntries>& places);
+
+// The same lines from places given one at a time, keeping only the
+// totals and the places to be named.
+class PlaceSummaryMaker {
+ public:
+  void Add(const PlaceEntries& place);
+  std::string Text() const;
+
+ private:
+  std::array<int64_t, 5> by_level_{};
+  int64_t total_ = 0;
+  // The places found at no city so far, and the most-entries-first few
+  // of them (equal counts in the order given).
+  int64_t missed_ = 0;
+  std::vector<PlaceEntries> named_;
+};
 
 }  // namespace patdb::places

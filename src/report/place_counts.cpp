@@ -66,6 +66,18 @@ void StoredCount::Add(const text::Number& amount, const CountFormat& format) {
   if (!fits) ++overflows_;
 }
 
+StoredCount StoredCount::OfUnits(uint64_t additions, uint64_t wrap) {
+  StoredCount count;
+  if (additions == 0 || wrap == 0) return count;
+  count.written_ = true;
+  count.integer_ = true;
+  count.overflows_ = static_cast<uint32_t>(additions / wrap);
+  const uint64_t left = additions % wrap;
+  count.last_overflowed_ = left == 0;
+  count.last_ = static_cast<double>(left == 0 ? wrap : left);
+  return count;
+}
+
 text::Number StoredCount::Value(const CountFormat& format) const {
   if (!written_) return table::DecodeNumber("", format.decimals);
   bool fits = true;
@@ -73,10 +85,39 @@ text::Number StoredCount::Value(const CountFormat& format) const {
                              format.decimals);
 }
 
+namespace {
+
+// The first power of ten too wide for the format: where a count that
+// grows by 1 passes it (0: never, for a format without room for 1).
+uint64_t WrapOf(const CountFormat& format) {
+  uint64_t power = 1;
+  for (int digits = 0; digits < 19; ++digits, power *= 10) {
+    bool fits = true;
+    table::EncodeNumber(text::Number(static_cast<int64_t>(power)), format.width, format.decimals,
+                        &fits);
+    if (!fits) return power;
+  }
+  return 0;
+}
+
+}  // namespace
+
 PlaceCounts::PlaceCounts(CountFormat wordcount, CountFormat fwordcount, CountFormat patcount)
     : wordcount_(std::move(wordcount)),
       fwordcount_(std::move(fwordcount)),
-      patcount_(std::move(patcount)) {}
+      patcount_(std::move(patcount)),
+      wordcount_wrap_(WrapOf(wordcount_)),
+      patcount_wrap_(WrapOf(patcount_)) {}
+
+PlaceTally PlaceCounts::tally(size_t record) const {
+  const Tally& held = tallies_[record];
+  PlaceTally tally;
+  tally.wordcount = StoredCount::OfUnits(held.entries, wordcount_wrap_);
+  tally.fwordcount = held.fwordcount;
+  tally.patcount = StoredCount::OfUnits(held.patents, patcount_wrap_);
+  tally.exact_weight = held.exact_weight;
+  return tally;
+}
 
 void PlaceCounts::Reserve(size_t places) {
   ends_.reserve(places);
@@ -119,29 +160,21 @@ int64_t PlaceCounts::Find(std::string_view place_key) const {
 }
 
 void PlaceCounts::AddEntry(int64_t record, const text::Number& inventors) {
-  PlaceTally& tally = tallies_[static_cast<size_t>(record)];
-  tally.wordcount.Add(1, wordcount_);
+  Tally& tally = tallies_[static_cast<size_t>(record)];
+  ++tally.entries;
   if (inventors > text::Number(0)) {
     tally.fwordcount.Add(text::Number(1) / inventors, fwordcount_);
     tally.exact_weight += 1.0 / inventors.AsDouble();
   }
 }
 
-void PlaceCounts::AddPatent(int64_t record) {
-  PlaceTally& tally = tallies_[static_cast<size_t>(record)];
-  tally.patcount.Add(1, patcount_);
-}
-
-int64_t PlaceCounts::ExactOf(const StoredCount& count, const CountFormat& format) {
-  int64_t wrap = 1;
-  for (uint32_t i = 0; i < format.width; ++i) wrap *= 10;
-  return count.Value(format).AsInteger() + static_cast<int64_t>(count.overflows()) * wrap;
-}
+void PlaceCounts::AddPatent(int64_t record) { ++tallies_[static_cast<size_t>(record)].patents; }
 
 std::vector<CountOverflow> PlaceCounts::Overflows() const {
   std::vector<CountOverflow> out;
   for (uint32_t record = 0; record < tallies_.size(); ++record) {
-    const PlaceTally& tally = tallies_[record];
+    const Tally& held = tallies_[record];
+    const PlaceTally tally = this->tally(record);
     auto note = [&](const StoredCount& count, const CountFormat& format,
                     const text::Number& exact) {
       if (count.overflows() == 0) return;
@@ -150,9 +183,9 @@ std::vector<CountOverflow> PlaceCounts::Overflows() const {
                                              : Shown(count.Value(format), format.decimals),
                      Shown(exact, format.decimals)});
     };
-    note(tally.wordcount, wordcount_, ExactOf(tally.wordcount, wordcount_));
+    note(tally.wordcount, wordcount_, static_cast<int64_t>(held.entries));
     note(tally.fwordcount, fwordcount_, tally.exact_weight);
-    note(tally.patcount, patcount_, ExactOf(tally.patcount, patcount_));
+    note(tally.patcount, patcount_, static_cast<int64_t>(held.patents));
   }
   return out;
 }

@@ -35,6 +35,10 @@ class StoredCount {
  public:
   // Adds `amount` to the value the field reads back and stores the sum.
   void Add(const text::Number& amount, const CountFormat& format);
+  // The count as `additions` additions of 1 leave it, from blank: every
+  // sum that reaches `wrap`, the first integer too wide for the field,
+  // leaves asterisks, read back as 0, so the additions alone tell it.
+  static StoredCount OfUnits(uint64_t additions, uint64_t wrap);
   // False while nothing was added: the field stays blank.
   bool written() const { return written_; }
   // The last sum stored: storing it gives the field's bytes (asterisks
@@ -63,6 +67,7 @@ class StoredCount {
 // The three counts of a place as stored, and the exact weight.  The exact
 // entries and patents need no room of their own: those counts grow by 1,
 // so each overflow happened at exactly 10^width and took that much away.
+// (tally() makes it from what PlaceCounts holds.)
 struct PlaceTally {
   StoredCount wordcount;
   StoredCount fwordcount;
@@ -102,7 +107,7 @@ class PlaceCounts {
   void AddPatent(int64_t record);
 
   size_t size() const { return tallies_.size(); }
-  const PlaceTally& tally(size_t record) const { return tallies_[record]; }
+  PlaceTally tally(size_t record) const;
   const CountFormat& wordcount_format() const { return wordcount_; }
   const CountFormat& fwordcount_format() const { return fwordcount_; }
   const CountFormat& patcount_format() const { return patcount_; }
@@ -114,15 +119,25 @@ class PlaceCounts {
   // The place without its trailing blanks; it stands for itself filled
   // up with blanks to word_width_.
   std::string_view Word(uint32_t record) const;
-  // The exact count of an integer count that grows by 1.
-  static int64_t ExactOf(const StoredCount& count, const CountFormat& format);
+  // What a place holds: the entries and patents as their numbers of
+  // additions (see StoredCount::OfUnits), which takes 8 bytes where two
+  // stored counts took 32; a year has millions of places.
+  struct Tally {
+    uint32_t entries = 0;
+    uint32_t patents = 0;
+    StoredCount fwordcount;
+    double exact_weight = 0.0;
+  };
 
   CountFormat wordcount_, fwordcount_, patcount_;
   size_t word_width_ = 0;       // set by the first place
   std::string words_;           // the places without their trailing blanks
   std::vector<uint32_t> ends_;  // where each place ends in words_
   std::vector<uint32_t> order_;
-  std::vector<PlaceTally> tallies_;
+  std::vector<Tally> tallies_;
+  // The first integer too wide for WORDCOUNT and for PATCOUNT.
+  uint64_t wordcount_wrap_ = 0;
+  uint64_t patcount_wrap_ = 0;
 };
 
 }  // namespace patdb::report

@@ -47,30 +47,34 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
   areas.DBEVAL([&] { areas.Store("STATE", "XX"); },
                [&] { return !text::BeginsWith(areas.Field("COUNTRY"), "US"); });
 
-  // One index entry per distinct place: the first record of each.
-  console.SET(text::Console::kUniqueSwitch, "on");
-  areas.DBCREATEINDEX("city2", "city + state + country");
+  // The place fields lie side by side in the key of city2.
+  size_t city_width = 0;
+  size_t state_width = 0;
+  size_t country_width = 0;
+  for (const table::FieldDef& field : areas.Fields()) {
+    if (field.name == "CITY") city_width = field.width;
+    if (field.name == "STATE") state_width = field.width;
+    if (field.name == "COUNTRY") country_width = field.width;
+  }
 
   files.FERASE("temp.txt");
   console.SET(text::Console::kEchoFile, "temp.txt", false);
   console.SET(text::Console::kEchoSwitch, "on");
 
-  // The place as the list shows it, and its key in words.
+  // One index entry per distinct place, the first record of each, and
+  // the places in its order: its key holds all the list needs.
+  console.SET(text::Console::kUniqueSwitch, "on");
   std::string shown;
   std::string key;
-  areas.DBGOTOP();
-  while (!areas.AtEnd()) {
-    std::string city = areas.Field("CITY");
-    std::string state = areas.Field("STATE");
-    std::string country = areas.Field("COUNTRY");
+  areas.WriteIndex("city2", "city + state + country", [&](std::string_view entry, uint32_t) {
+    const std::string_view city = entry.substr(0, city_width);
+    const std::string_view state = entry.substr(city_width, state_width);
+    const std::string_view country = entry.substr(city_width + state_width, country_width);
     const bool us = text::EqualsExactly(text::TRIM(country), "US");
     // An Israeli place shows the country's name, keyed by its code.
     const bool israel = !us && text::EqualsExactly(text::TRIM(country), "IL");
-    if (!us && !israel && text::IsBlank(city)) {
-      // Elsewhere a place without a city is not listed.
-      areas.DBSKIP(1);
-      continue;
-    }
+    // Elsewhere a place without a city is not listed.
+    if (!us && !israel && text::IsBlank(city)) return;
     key = PlaceKey(city, state, country);
     shown = israel ? DisplayText(city, state, country) : key;
     // The line, and the place's record in words.
@@ -78,8 +82,7 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
     areas.DBSELECTAREA(schema::PlaceListArea::kWords);
     areas.AppendRecord({{"WORD", key}});
     areas.DBSELECTAREA(schema::PlaceListArea::kTemp2);
-    areas.DBSKIP(1);
-  }
+  });
 
   // An empty line ends the list, so its last place ends with a line end.
   console.QOUT();
@@ -88,7 +91,6 @@ void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& c
 
   FinishingCopy(files, "temp.txt", "cit_" + listed_table + ".txt");
 
-  areas.ORDLISTCLEAR();
   console.SET(text::Console::kUniqueSwitch, "off");
   areas.DBCLOSEALL();
 }

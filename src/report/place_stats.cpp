@@ -1,11 +1,12 @@
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "report/page_keys.h"
 #include "report/place_counts.h"
 #include "report/place_list.h"
 #include "report/reports.h"
 #include "schema/areas.h"
+#include "table/key_sort.h"
 #include "table/store_errors.h"
 #include "text/number.h"
 #include "text/strings.h"
@@ -47,25 +48,30 @@ PlaceCounts ReadPlaces(table::WorkAreas& areas) {
   counts.Seal();
   // word.ntx, the index of words by place, is an output of its own; no
   // search needs it.  Its keys are the places, which the counts never
-  // change, so it is built, written and let go now, before nr over temp2
-  // takes its memory.
-  areas.DBCREATEINDEX("word", "word");
-  areas.ORDLISTCLEAR();
+  // change, so it is written now.
+  areas.WriteIndex("word", "word");
   return counts;
+}
+
+// The width of a field of the current table (0 when it has none).
+size_t WidthOf(table::WorkAreas& areas, std::string_view name) {
+  for (const table::FieldDef& field : areas.Fields()) {
+    if (field.name == name) return field.width;
+  }
+  return 0;
 }
 
 // The inventor count of each page key, as a key search in nr over ti
 // gives it: the first record of the key in record order.  A table without
 // the count field gives no weight.
-std::unordered_map<std::string, text::Number> InventorCounts(table::WorkAreas& areas,
-                                                             const std::string& count_field) {
-  std::unordered_map<std::string, text::Number> counts;
+InventorCounts ReadInventorCounts(table::WorkAreas& areas, const std::string& count_field) {
   Use(areas, FirstPass::kTi, "ti");
+  InventorCounts counts(WidthOf(areas, "NR"));
+  counts.Reserve(areas.RECCOUNT());
   const bool has_count = areas.HasField(count_field);
   areas.DBGOTOP();
   while (!areas.AtEnd()) {
-    counts.try_emplace(areas.Field("NR"),
-                       has_count ? areas.FieldNumber(count_field) : text::Number(0));
+    counts.Add(areas.Field("NR"), has_count ? areas.FieldNumber(count_field) : text::Number(0));
     areas.DBSKIP(1);
   }
   return counts;
@@ -77,8 +83,7 @@ std::unordered_map<std::string, text::Number> InventorCounts(table::WorkAreas& a
 void CountInventorEntries(table::WorkAreas& areas, PlaceCounts& counts) {
   // The table whose places are counted, and its count field in ti.
   const std::string counted_table = "inv";
-  const std::unordered_map<std::string, text::Number> inventors =
-      InventorCounts(areas, "nr" + counted_table);
+  const InventorCounts inventors = ReadInventorCounts(areas, "nr" + counted_table);
 
   Use(areas, FirstPass::kTemp2, "temp2");
   areas.DBGOTOP();
@@ -88,8 +93,8 @@ void CountInventorEntries(table::WorkAreas& areas, PlaceCounts& counts) {
     if (record >= 0) {
       // 0 for a page key ti does not hold, as the blank record past the
       // end of a failed search reads.
-      auto found = inventors.find(areas.Field("NR"));
-      counts.AddEntry(record, found == inventors.end() ? text::Number(0) : found->second);
+      const text::Number* found = inventors.Find(areas.Field("NR"));
+      counts.AddEntry(record, found ? *found : text::Number(0));
     }
     areas.DBSKIP(1);
   }
@@ -97,47 +102,62 @@ void CountInventorEntries(table::WorkAreas& areas, PlaceCounts& counts) {
   areas.DBCLOSEALL();
 }
 
-// Patents: for every ti record, one more PATCOUNT at each distinct place
-// of its inventors.  temp2 ordered by page key and place keeps the
-// inventors of one patent together, those at one place next to each
-// other.  temp2 stays open in area 2 in that order.
-void CountPatents(table::WorkAreas& areas, PlaceCounts& counts) {
-  Use(areas, SecondPass::kTi, "ti");
-
-  // This nr replaces the one over ti.
-  Use(areas, SecondPass::kTemp2, "temp2");
-  areas.DBCREATEINDEX("nr", "nr + city + state + country");
-
-  areas.DBSELECTAREA(SecondPass::kTi);
+SortedPageKeys ReadPageKeys(table::WorkAreas& areas) {
+  SortedPageKeys keys;
+  keys.width = WidthOf(areas, "NR");
+  keys.block.reserve(size_t{areas.RECCOUNT()} * keys.width);
+  areas.DBGOTOP();
   while (!areas.AtEnd()) {
-    // The patent's page key, all 10 characters.
-    std::string page_key = areas.Field("NR");
-
-    // Its inventor entries, one place after the other.
-    areas.DBSELECTAREA(SecondPass::kTemp2);
-    areas.DBSEEK(page_key);
-    while (text::EqualsExactly(areas.Field("NR"), page_key) && !areas.AtEnd()) {
-      std::string state = areas.Field("STATE");
-      std::string city = areas.Field("CITY");
-      std::string country = areas.Field("COUNTRY");
-      std::string place_key = PlaceKey(city, state, country);
-
-      // One patent more at the place.
-      const int64_t record = counts.Find(place_key);
-      if (record >= 0) counts.AddPatent(record);
-
-      // Past the patent's other inventors at the same place.
-      while (text::EqualsExactly(areas.Field("NR"), page_key) &&
-             text::EqualsExactly(areas.Field("CITY"), city) &&
-             text::EqualsExactly(areas.Field("STATE"), state) &&
-             text::EqualsExactly(areas.Field("COUNTRY"), country) && !areas.AtEnd()) {
-        areas.DBSKIP(1);
-      }
-    }
-
-    areas.DBSELECTAREA(SecondPass::kTi);
+    keys.block.append(areas.Field("NR"));
     areas.DBSKIP(1);
   }
+  keys.order = table::SortKeyBlock(keys.block.data(), keys.width, keys.block.size() / keys.width);
+  return keys;
+}
+
+// Patents: for every ti record, one more PATCOUNT at each distinct place
+// of its inventors, as a search for its page key in temp2 ordered by page
+// key and place would count them: the entries of nr over temp2 with that
+// page key, equal ones once.  nr's entries come in that order as the
+// index is written, and so do ti's page keys once sorted: one walk along
+// both finds, for each distinct page key and place, the ti records of the
+// page key, each of which counts the place once.  Every count goes up by
+// one at a time, so the order of the additions does not matter.
+void CountPatents(table::WorkAreas& areas, PlaceCounts& counts) {
+  Use(areas, SecondPass::kTi, "ti");
+  const SortedPageKeys page_keys = ReadPageKeys(areas);
+
+  Use(areas, SecondPass::kTemp2, "temp2");
+  const size_t nr = WidthOf(areas, "NR");
+  const size_t city = WidthOf(areas, "CITY");
+  const size_t state = WidthOf(areas, "STATE");
+  const size_t country = WidthOf(areas, "COUNTRY");
+  const size_t ti_records = page_keys.size();
+  std::string previous;
+  bool first = true;
+  size_t at = 0;       // the first sorted ti key not below the entry's
+  size_t records = 0;  // ti records of the entry's page key
+  std::string matched;
+  // nr.ntx is written once more by the final tidy, after its changes to
+  // the states; this walk only needs the order.
+  areas.WriteIndex("nr", "nr + city + state + country", [&](std::string_view key, uint32_t) {
+    if (!first && key == previous) return;
+    first = false;
+    previous.assign(key);
+    const std::string_view page_key = key.substr(0, nr);
+    if (page_key != matched) {
+      while (at < ti_records && page_keys.at(at) < page_key) ++at;
+      records = 0;
+      while (at + records < ti_records && page_keys.at(at + records) == page_key) ++records;
+      matched.assign(page_key);
+    }
+    if (records == 0) return;
+    const std::string_view place = key.substr(nr);
+    const int64_t record = counts.Find(PlaceKey(place.substr(0, city), place.substr(city, state),
+                                                place.substr(city + state, country)));
+    if (record < 0) return;
+    for (size_t i = 0; i < records; ++i) counts.AddPatent(record);
+  });
 }
 
 // Stores a count as the additions left it.  A count that passed its
@@ -156,7 +176,7 @@ void StoreCount(table::WorkAreas& areas, text::Operator& op, const StoredCount& 
 void WriteCounts(table::WorkAreas& areas, text::Operator& op, const PlaceCounts& counts) {
   Use(areas, SecondPass::kWords, "words");
   while (!areas.AtEnd()) {
-    const PlaceTally& tally = counts.tally(areas.RECNO() - 1);
+    const PlaceTally tally = counts.tally(areas.RECNO() - 1);
     StoreCount(areas, op, tally.wordcount, counts.wordcount_format());
     StoreCount(areas, op, tally.fwordcount, counts.fwordcount_format());
     StoreCount(areas, op, tally.patcount, counts.patcount_format());

@@ -1,12 +1,16 @@
 #include "run/located_places.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <set>
+#include <vector>
 
 #include "places/locate.h"
 #include "places/name_key.h"
 #include "places/place_summary.h"
+#include "table/key_sort.h"
 #include "table/table_file.h"
 
 namespace patdb::run {
@@ -43,53 +47,97 @@ std::string AsUtf8(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The place fields of inv, each trimmed of its trailing blanks and in
+// UTF-8, as a query.
+using Widths = std::array<size_t, 3>;
+
+places::PlaceQuery QueryOf(std::string_view key, const Widths& widths) {
+  std::string parts[3];
+  size_t at = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    std::string_view value = key.substr(at, widths[i]);
+    at += widths[i];
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+    parts[i] = AsUtf8(value);
+  }
+  return {std::move(parts[0]), std::move(parts[1]), std::move(parts[2])};
+}
+
+// Calls each(query, entries) for every distinct place of the sorted
+// keys, in their order.
+template <typename Each>
+void ForEachPlace(table::KeySort& sort, const Widths& widths, Each each) {
+  sort.Rewind();
+  table::TreeEntry entry = sort.Next();
+  while (entry.recno != 0) {
+    const std::string key(entry.key);
+    int64_t entries = 0;
+    for (; entry.recno != 0 && entry.key == key; entry = sort.Next()) ++entries;
+    each(QueryOf(key, widths), entries);
+  }
+}
+
+}  // namespace
+
 std::string LocatedPlacesSummary(text::FileSystem& fs) {
   if (!fs.IsFile("inv.dbf")) return "";
   std::unique_ptr<table::TableFile> inv;
   std::string failed_name;
   if (!table::TableFile::Open(fs, "inv", &inv, &failed_name).ok()) return "";
-  const table::FieldDef* fields[] = {inv->Field("CITY"), inv->Field("STATE"),
-                                     inv->Field("COUNTRY")};
-  for (const table::FieldDef* field : fields) {
-    if (!field || field->type != 'C') return "";
+  const table::FieldDef* const fields[] = {inv->Field("CITY"), inv->Field("STATE"),
+                                           inv->Field("COUNTRY")};
+  Widths widths{};
+  for (size_t i = 0; i < widths.size(); ++i) {
+    if (!fields[i] || fields[i]->type != 'C') return "";
+    widths[i] = fields[i]->width;
   }
-  // Entries per place, by city, state and country joined with NULs (a
-  // page's text holds none; one would only misname a place here).  Every
-  // record counts, as in the place statistics.
-  std::unordered_map<std::string, int64_t> entries;
+  const size_t width = widths[0] + widths[1] + widths[2];
+  // Entries per place, by city, state and country at their full widths
+  // (as trimmed of their trailing blanks), sorted in bounded memory: a
+  // year has millions of inventor entries.  Every record counts, as in
+  // the place statistics.
+  table::KeySort sort(static_cast<uint16_t>(std::min<size_t>(width, UINT16_MAX)), false, &fs,
+                      "inv.dbf");
   std::string key;
   for (uint32_t recno = 1; recno <= inv->count(); ++recno) {
     std::string_view row = inv->Row(recno);
     key.clear();
     for (const table::FieldDef* field : fields) {
-      if (field != fields[0]) key.push_back('\0');
       std::string_view value =
           row.substr(std::min<size_t>(field->offset, row.size()), field->width);
-      while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
       key.append(value);
+      key.append(field->width - value.size(), ' ');
     }
-    ++entries[key];
+    sort.Add(key);
   }
   inv.reset();
-  // In the order of the place list: city, state, country, as bytes.
-  std::vector<std::pair<std::string, int64_t>> sorted(entries.begin(), entries.end());
-  std::sort(sorted.begin(), sorted.end());
+  if (!sort.Finish().ok()) return "";
+
+  // The countries the places name, read once; then the places in batches.
+  std::set<std::string> codes;
+  ForEachPlace(sort, widths, [&](const places::PlaceQuery& query, int64_t) {
+    places::PlaceLocator::AddCountries(query, &codes);
+  });
+  const places::PlaceLocator locator(codes);
+  places::PlaceSummaryMaker summary;
   std::vector<places::PlaceQuery> queries;
-  queries.reserve(sorted.size());
-  for (const auto& [place, count] : sorted) {
-    size_t state = place.find('\0');
-    size_t country = place.find('\0', state + 1);
-    queries.push_back({AsUtf8(place.substr(0, state)),
-                       AsUtf8(place.substr(state + 1, country - state - 1)),
-                       AsUtf8(place.substr(country + 1))});
-  }
-  std::vector<places::LocatedPlace> located = places::LocatePlaces(queries);
-  std::vector<places::PlaceEntries> counted;
-  counted.reserve(located.size());
-  auto count = sorted.begin();
-  for (places::LocatedPlace& place : located)
-    counted.push_back({std::move(place), (count++)->second});
-  return places::PlaceSummary(counted);
+  std::vector<int64_t> counts;
+  auto locate = [&] {
+    std::vector<places::LocatedPlace> located = locator.Locate(queries);
+    for (size_t i = 0; i < located.size(); ++i) summary.Add({std::move(located[i]), counts[i]});
+    queries.clear();
+    counts.clear();
+  };
+  constexpr size_t kBatch = 1 << 16;
+  ForEachPlace(sort, widths, [&](places::PlaceQuery query, int64_t entries) {
+    queries.push_back(std::move(query));
+    counts.push_back(entries);
+    if (queries.size() >= kBatch) locate();
+  });
+  locate();
+  return summary.Text();
 }
 
 }  // namespace patdb::run

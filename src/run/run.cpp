@@ -31,20 +31,27 @@ namespace patdb::run {
 
 namespace {
 
-// The final tidy, with temp2 ordered by nr in area 2 as the place
-// statistics leave it: blank the "XX" that the place list put into the
-// states of places outside the US (nr follows the changed keys), then
-// close everything.
+// The final tidy, with temp2 in area 2 as the place statistics leave it:
+// blank the "XX" that the place list put into the states of places
+// outside the US, then write nr.ntx and city2.ntx over temp2 as it is
+// left, and close everything.
+//
+// nr.ntx once followed those changes entry by entry while the blanking
+// went along it.  Every record outside the US has its "XX" blanked, so
+// entries of equal keys afterwards are all changed ones or all unchanged
+// ones, and the changed ones went behind each other in the order they
+// had, by record: the order of an index built anew over the changed
+// table, which is how it is written now.
 void FinalTidy(RunState& state) {
   table::WorkAreas& areas = state.areas;
   areas.DBSELECTAREA(2);
   areas.DBEVAL([&] { areas.Store("STATE", "  "); },
                [&] { return !text::EqualsExactly(areas.Field("COUNTRY"), "US"); });
+  areas.WriteIndex("nr", "nr + city + state + country");
   // city2.ntx was built while those states held "XX"; build it again so
   // that its keys are those of temp2 as it is left.
-  areas.ORDLISTCLEAR();
   state.console.SET(text::Console::kUniqueSwitch, "on");
-  areas.DBCREATEINDEX("city2", "city + state + country");
+  areas.WriteIndex("city2", "city + state + country");
   state.console.SET(text::Console::kUniqueSwitch, "off");
   areas.DBCLOSEALL();
   state.console.SET(text::Console::kEchoSwitch, "OFF");
@@ -162,6 +169,7 @@ int RunStaged(const RunSetup& setup, const std::function<void()>& safe_point,
     state.any_layout = setup.any_layout;
     state.started_at = setup.time ? *setup.time : UtcTimeNow();
     state.jobs = setup.jobs;
+    if (setup.sort_memory) state.areas.SetSortMemory(*setup.sort_memory);
     state.progress = setup.progress;
     state.start_thread = setup.start_thread;
     state.facts = facts;

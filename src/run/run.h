@@ -72,6 +72,9 @@ struct RunSetup {
   ThreadStarter start_thread;
   // Receives what the run did; none when null.
   RunOutcome* outcome = nullptr;
+  // For tests: the memory the indexes written at once are sorted in
+  // before their keys go to scratch files (the store's own when unset).
+  std::optional<size_t> sort_memory;
   // Where the counts of words that passed their fields' widths go, for
   // the summary; none when null.
   std::vector<report::CountOverflow>* count_overflows = nullptr;

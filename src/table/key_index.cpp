@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 
+#include "table/key_sort.h"
 #include "table/little_endian.h"
 #include "table/ntx_format.h"
 #include "table/ntx_tree_reader.h"
@@ -34,26 +35,6 @@ std::string AtWidth(std::string_view key, size_t width) {
 }
 
 using le::Get16;
-using le::Get32;
-using le::Put16;
-using le::Put32;
-
-}  // namespace
-
-namespace {
-
-uint64_t PrefixOf(std::string_view key) {
-  unsigned char bytes[8] = {};
-  if (!key.empty()) std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), sizeof bytes));
-  uint64_t prefix = 0;
-  for (unsigned char byte : bytes) prefix = (prefix << 8) | byte;
-  return prefix;
-}
-
-// The prefix of the key's bytes from the ninth on.
-uint64_t SecondOf(std::string_view key) {
-  return key.size() > sizeof(uint64_t) ? PrefixOf(key.substr(sizeof(uint64_t))) : 0;
-}
 
 }  // namespace
 
@@ -84,39 +65,14 @@ KeyIndex KeyIndex::BuildFromBlock(std::string key_text, uint16_t key_width, bool
 KeyIndex KeyIndex::FromBlock(std::string key_text, uint16_t key_width, bool unique,
                              std::string block, size_t count) {
   KeyIndex index(std::move(key_text), key_width, unique);
-  // The records are sorted as small numbers, their keys' first sixteen
-  // bytes and their places, with the keys side by side in one block, read
-  // only where the sixteen bytes are equal: moving whole entries about,
-  // and reaching keys all over memory, took most of a build, and keys of
-  // one patent, or of places whose names begin alike, share their first
-  // eight bytes.  Equal leading bytes are not compared again.  Equal keys
-  // stay in record order, the order of their places.
   const size_t width = key_width;
-  struct Sortable {
-    uint64_t prefix;
-    uint64_t second;
-    uint32_t place;
-  };
-  std::vector<Sortable> order;
-  order.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    const std::string_view key(block.data() + i * width, width);
-    order.push_back({PrefixOf(key), SecondOf(key), static_cast<uint32_t>(i)});
-  }
-  const size_t skip = std::min<size_t>(width, 2 * sizeof(uint64_t));
   const char* const base = block.data();
-  std::sort(order.begin(), order.end(), [&](const Sortable& a, const Sortable& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.second != b.second) return a.second < b.second;
-    const int c =
-        std::memcmp(base + a.place * width + skip, base + b.place * width + skip, width - skip);
-    return c != 0 ? c < 0 : a.place < b.place;
-  });
-  for (const Sortable& item : order) {
-    const std::string_view key(base + item.place * width, width);
+  const std::vector<uint32_t> order = SortKeyBlock(base, width, count);
+  for (const uint32_t place : order) {
+    const std::string_view key(base + size_t{place} * width, width);
     // The first of a run of equal keys is the one a unique index keeps.
     if (unique && index.entries_.size() > 0 && index.entries_.LastKey() == key) continue;
-    index.entries_.Append(key, item.place + 1);
+    index.entries_.Append(key, place + 1);
   }
   return index;
 }
@@ -152,58 +108,18 @@ uint16_t KeyIndex::MaxKeysPerPage(uint16_t key_width) {
 }
 
 uint64_t KeyIndex::KeyPages(size_t entries, uint16_t key_width) {
-  const size_t max_keys = ntx::MaxKeysPerPage(key_width);
-  TreeWriter tree(nullptr, key_width, max_keys);
-  int height = 1;
-  while (tree.Capacity(height) < entries) ++height;
-  return tree.Pages(entries, height);
+  return IndexKeyPages(entries, key_width);
 }
 
 text::Status KeyIndex::Write(text::File& file, uint16_t version, uint64_t offset_limit) const {
-  if (key_width_ < ntx::kMinKeyWidth || key_width_ > ntx::kMaxKeyWidth) {
-    return text::Status::InvalidArgument("index key width " + std::to_string(key_width_) +
-                                         " outside 1.." + std::to_string(ntx::kMaxKeyWidth));
-  }
-  const size_t max_keys = ntx::MaxKeysPerPage(key_width_);
-  // The last key page begins at pages x 1024; its offset has to fit the
-  // 4 bytes every reference to it has, or the file would point elsewhere.
-  const uint64_t pages = KeyPages(entries_.size(), key_width_);
-  if (pages * ntx::kPageSize > offset_limit) {
-    return text::Status::InvalidArgument("index of " + std::to_string(entries_.size()) +
-                                         " keys: its " + std::to_string(pages) +
-                                         " pages would reach past " + std::to_string(offset_limit) +
-                                         ", the last offset its 4-byte page references hold");
-  }
-
-  TreeWriter tree(&file, key_width_, max_keys);
-  int height = 1;
-  while (tree.Capacity(height) < entries_.size()) ++height;
   Iterator next = entries_.begin();
-  uint32_t root = tree.Subtree(entries_.size(), height, &next);
-  auto failed = [&file] {
-    return file.status().ok() ? text::Status::IoError("write error") : file.status();
-  };
-  if (!tree.Flush()) return failed();
-
-  // The header last: it names the root, known once the tree is laid out.
-  std::string header(ntx::kPageSize, '\0');
-  Put16(header, ntx::kSignatureOffset, ntx::kSignature);
-  Put16(header, ntx::kVersionOffset, version);
-  Put32(header, ntx::kRootOffset, root);
-  Put32(header, ntx::kFreePageOffset, 0);
-  Put16(header, ntx::kItemSizeOffset, static_cast<uint16_t>(key_width_ + ntx::kItemOverhead));
-  Put16(header, ntx::kKeyWidthOffset, key_width_);
-  Put16(header, ntx::kKeyDecimalsOffset, 0);
-  Put16(header, ntx::kMaxKeysOffset, static_cast<uint16_t>(max_keys));
-  Put16(header, ntx::kHalfKeysOffset, static_cast<uint16_t>(max_keys / 2));
-  header.replace(ntx::kKeyTextOffset, std::min(key_text_.size(), ntx::kKeyTextSize), key_text_, 0,
-                 ntx::kKeyTextSize);
-  header[ntx::kUniqueOffset] = unique_ ? 1 : 0;
-  if (file.WriteAt(0, header.data(), header.size()) != header.size()) return failed();
-
-  // An older, longer file of the name would leave stray pages behind.
-  if (file.Size() > tree.end()) return file.Truncate(tree.end());
-  return text::Status::Ok();
+  return WriteIndexFile(
+      file, {key_text_, key_width_, unique_, version}, entries_.size(),
+      [&next] {
+        const Entry& entry = *next++;
+        return TreeEntry{entry.key, entry.recno};
+      },
+      offset_limit);
 }
 
 text::Status KeyIndex::Read(text::File& file, KeyIndex* out, uint16_t* version) {

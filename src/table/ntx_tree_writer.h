@@ -16,21 +16,34 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "files/file_system.h"
-#include "table/key_index.h"
+#include "table/ntx_format.h"
+#include "text/status.h"
 
 namespace patdb::table {
+
+// One entry of an index as the writer takes it: its key (exactly the
+// key width) and its record.
+struct TreeEntry {
+  std::string_view key;
+  uint32_t recno;
+};
+// Gives the entries one after the other, in index order; the key it gives
+// stays valid until the next call.
+using NextEntry = std::function<TreeEntry()>;
 
 class TreeWriter {
  public:
   // file: where the pages go (nullptr: Pages and Capacity only).
   TreeWriter(files::File* file, size_t key_width, size_t max_keys);
 
-  // Writes the `count` entries from *next on (advancing it) as a tree of
-  // the given height; returns the offset of its root page.
-  uint32_t Subtree(size_t count, int height, KeyIndex::Iterator* next);
+  // Writes the next `count` entries as a tree of the given height;
+  // returns the offset of its root page.
+  uint32_t Subtree(size_t count, int height, const NextEntry& next);
   // The pages Subtree makes for `count` entries at that height, without
   // making them.
   uint64_t Pages(size_t count, int height) const;
@@ -48,7 +61,7 @@ class TreeWriter {
   static constexpr size_t kBatchBytes = 1 << 20;
 
   size_t ItemAt(size_t slot) const { return item_area_ + slot * item_size_; }
-  void PutEntry(std::string& page, size_t slot, const KeyIndex::Entry& entry) const;
+  void PutEntry(std::string& page, size_t slot, const TreeEntry& entry) const;
   // A finished page, into the batch.
   void Emit(uint64_t offset, const std::string& page);
 
@@ -62,5 +75,25 @@ class TreeWriter {
   uint64_t batch_offset_ = 0;
   bool ok_ = true;
 };
+
+// What the header page of an index file names besides its tree.
+struct IndexHeader {
+  std::string key_text;
+  uint16_t key_width = 0;
+  bool unique = false;
+  uint16_t version = 0;
+};
+
+// The key pages (the header page not counted) an index of that many
+// entries takes.
+uint64_t IndexKeyPages(size_t entries, uint16_t key_width);
+
+// Writes a whole index file from offset 0: the `count` entries `next`
+// gives as a B-tree, then the header page, cutting off whatever an older
+// file held beyond.  A key width outside 1..256 is refused, and so is an
+// index whose last page would begin past offset_limit (page references
+// are 4 bytes): both as InvalidArgument, before anything is written.
+text::Status WriteIndexFile(files::File& file, const IndexHeader& header, size_t count,
+                            const NextEntry& next, uint64_t offset_limit = ntx::kMaxPageOffset);
 
 }  // namespace patdb::table

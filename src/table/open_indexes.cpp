@@ -225,6 +225,56 @@ bool OpenIndexes::Create(TableFile& table, std::string_view name, std::string_vi
   return true;
 }
 
+bool OpenIndexes::WriteNew(TableFile& table, std::string_view name, std::string_view key_text,
+                           bool unique, const std::function<void(const TreeEntry&)>& visit) {
+  Index index;
+  index.file_name = text::WithExtension(name, ".ntx");
+  if (!KeyFields(table, key_text, &index.fields)) return false;
+  const uint32_t width = index.KeyWidth();
+  if (width < ntx::kMinKeyWidth || width > ntx::kMaxKeyWidth) {
+    operator_.Ask(ArgumentError("key width of " + std::string(key_text)));
+    return false;
+  }
+  // As for Create: any index of this file name goes first, unwritten, as
+  // the file is made anew; the others are written and closed.
+  std::erase_if(indexes_, [&](const std::unique_ptr<Index>& open) {
+    if (open->file_name != index.file_name) return false;
+    if (open->file) open->file->Close();
+    return true;
+  });
+  const std::string& file_name = index.file_name;
+  index.file = text::OpenFileOnOperatorAnswer(
+      operator_, [&](text::Status* status) { return fs_.Create(file_name, status); },
+      [&](const text::Status& status) { return CreateError(file_name, status.os_error()); });
+  if (!index.file) return false;
+  Close();
+
+  KeySort sort(static_cast<uint16_t>(width), unique, &fs_, file_name, sort_memory_);
+  std::string key;
+  key.reserve(width);
+  for (uint32_t recno = 1; recno <= table.count(); ++recno) {
+    key.clear();
+    index.AppendKeyOf(table.Row(recno), &key);
+    sort.Add(key);
+  }
+  // A scratch file that failed is on record with the file system, under
+  // this index's name, for the end of the run.
+  sort.Finish();
+  text::Status status = WriteIndexFile(
+      *index.file, {std::string(key_text), static_cast<uint16_t>(width), unique, 1}, sort.entries(),
+      [&sort] { return sort.Next(); }, offset_limit_);
+  index.file->Close();
+  if (status.code() == text::Status::Code::kInvalidArgument) {
+    operator_.Ask(TooLargeError(file_name, status.what()));
+    return false;
+  }
+  if (visit) {
+    sort.Rewind();
+    for (TreeEntry entry = sort.Next(); entry.recno != 0; entry = sort.Next()) visit(entry);
+  }
+  return true;
+}
+
 bool OpenIndexes::IsOpen(std::string_view name) const {
   const std::string file_name = text::WithExtension(name, ".ntx");
   for (const auto& index : indexes_) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@
 #include "files/file_system.h"
 #include "table/field_codec.h"
 #include "table/key_index.h"
+#include "table/key_sort.h"
+#include "table/ntx_tree_writer.h"
 #include "table/table_file.h"
 #include "text/operator.h"
 
@@ -53,6 +56,16 @@ class OpenIndexes {
   // fields key_text names ("+" between them, any case) and makes it the
   // only open index.  False when the key or the file failed (reported).
   bool Create(TableFile& table, std::string_view name, std::string_view key_text, bool unique);
+  // Builds the same index as Create and writes its file at once, in
+  // bounded memory (sorted runs in a scratch file), keeping no entry: for
+  // an index that is an output and not searched.  No index stays open.
+  // visit, when given, then sees its entries in index order.  False when
+  // the key or the file failed (reported).
+  bool WriteNew(TableFile& table, std::string_view name, std::string_view key_text, bool unique,
+                const std::function<void(const TreeEntry&)>& visit = {});
+  // The memory WriteNew sorts in before it uses a scratch file; tests set
+  // a small one.
+  void LimitSortMemory(size_t bytes) { sort_memory_ = bytes; }
   // True when the index file of name is open.
   bool IsOpen(std::string_view name) const;
   // Opens the index file name (".ntx" added) behind the open ones.  True
@@ -84,6 +97,7 @@ class OpenIndexes {
   text::Operator& operator_;
   std::vector<std::unique_ptr<Index>> indexes_;
   uint64_t offset_limit_ = ntx::kMaxPageOffset;
+  size_t sort_memory_ = KeySort::kDefaultMemory;
 };
 
 }  // namespace patdb::table

@@ -367,6 +367,18 @@ void WorkAreas::DBCREATEINDEX(std::string_view name, std::string_view key_text) 
   if (current.indexes().Create(*current.table(), name, key_text, settings_.unique)) current.GoTop();
 }
 
+void WorkAreas::WriteIndex(std::string_view name, std::string_view key_text,
+                           const std::function<void(std::string_view, uint32_t)>& visit) {
+  if (!Require("WriteIndex")) return;
+  WorkArea& current = area();
+  current.Flush();
+  current.indexes().LimitSortMemory(sort_memory_);
+  std::function<void(const TreeEntry&)> each;
+  if (visit) each = [&visit](const TreeEntry& entry) { visit(entry.key, entry.recno); };
+  current.indexes().WriteNew(*current.table(), name, key_text, settings_.unique, each);
+  current.GoTop();
+}
+
 void WorkAreas::ORDLISTCLEAR() {
   if (!Require("ORDLISTCLEAR")) return;
   WorkArea& current = area();

@@ -34,6 +34,7 @@
 
 #include "files/file_system.h"
 #include "table/field_codec.h"
+#include "table/key_sort.h"
 #include "table/row_maker.h"
 #include "table/table_file.h"
 #include "text/number.h"
@@ -140,6 +141,14 @@ class WorkAreas {
   // Builds the index name (".ntx") over the current table; the key is the
   // fields named by key_text joined by "+" (any case), at full width.
   void DBCREATEINDEX(std::string_view name, std::string_view key_text);
+  // The same index file, written at once in bounded memory and not kept
+  // open (for an index that is an output and not searched); then visit,
+  // when given, sees each entry (key and record) in index order.  The
+  // area's open indexes are written and closed first.
+  void WriteIndex(std::string_view name, std::string_view key_text,
+                  const std::function<void(std::string_view key, uint32_t recno)>& visit = {});
+  // For tests: the memory WriteIndex sorts in before it needs scratch files.
+  void SetSortMemory(size_t bytes) { sort_memory_ = bytes; }
   void ORDLISTCLEAR();
   void ORDLISTADD(std::string_view name);
   bool DBSEEK(std::string_view text);
@@ -167,6 +176,7 @@ class WorkAreas {
 
   text::FileSystem& fs_;
   text::Settings& settings_;
+  size_t sort_memory_ = KeySort::kDefaultMemory;
   text::Operator& operator_;
   std::vector<std::unique_ptr<WorkArea>> areas_;
   int current_ = 1;

@@ -370,5 +370,76 @@ TEST(Jobs, ThreadsThatCannotStartGiveTheSameRun) {
   }
 }
 
+// --- Indexes sorted in pieces ------------------------------------------------
+
+// A run over a copy of `input` whose indexes written at once sort in
+// `sort_memory` bytes, with a faulty file system over its staged folder.
+InProcess RunSorting(const fs::path& input, const fs::path& folder,
+                     std::optional<size_t> sort_memory,
+                     const std::function<void(test_support::FaultyFileSystem&)>& plan) {
+  fs::remove_all(folder);
+  fs::copy(input, folder, fs::copy_options::recursive);
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  RunSetup setup;
+  setup.date = text::CalendarDate{2026, 12, 20};
+  setup.sort_memory = sort_memory;
+  setup.wrap_files = [&plan](text::FileSystem& staged) {
+    auto faulty = std::make_shared<test_support::FaultyFileSystem>(staged);
+    plan(*faulty);
+    return faulty;
+  };
+  std::ostringstream out, errors;
+  std::istringstream answers;
+  InProcess outcome;
+  outcome.status = RunFolder(setup, out, errors, answers, false);
+  fs::current_path(previous);
+  outcome.out = out.str();
+  outcome.errors = errors.str();
+  outcome.files = Files(folder);
+  return outcome;
+}
+
+// The indexes that are outputs (nr, city2 and word) sort their keys in
+// pieces through scratch files once the keys pass the memory given.  With
+// room for one key, every record is a piece of its own: the files are the
+// same in every byte as when everything fits.
+TEST(BoundedSort, IndexesSortedInPiecesAreTheSame) {
+  test_support::ScratchDir dir;
+  std::vector<fs::path> inputs = {MakeCorpus(fs::path(dir.path()) / "corpus", 300)};
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(PATDB_SOURCE_DIR) / "tests" / "e2e" / "cases")) {
+    if (fs::is_directory(entry.path() / "input")) inputs.push_back(entry.path() / "input");
+  }
+  const auto nothing = [](test_support::FaultyFileSystem&) {};
+  for (const fs::path& input : inputs) {
+    SCOPED_TRACE(input.string());
+    const InProcess whole =
+        RunSorting(input, fs::path(dir.path()) / "whole", std::nullopt, nothing);
+    const InProcess pieces = RunSorting(input, fs::path(dir.path()) / "pieces", 1, nothing);
+    EXPECT_EQ(whole.status, 0) << whole.errors;
+    EXPECT_EQ(pieces.status, whole.status);
+    EXPECT_TRUE(pieces.out == whole.out) << "standard output differs";
+    EXPECT_EQ(pieces.errors, whole.errors);
+    EXPECT_EQ(Differences(whole.files, pieces.files), "");
+  }
+}
+
+// A scratch file that cannot be read back fails the run like a file that
+// cannot be written, under the index's name, and leaves the folder as it
+// was.
+TEST(BoundedSort, ScratchFileThatFailsEndsTheRun) {
+  test_support::ScratchDir dir;
+  const fs::path corpus = MakeCorpus(fs::path(dir.path()) / "corpus", 40);
+  const std::map<std::string, std::string> before = Files(corpus);
+  const InProcess run = RunSorting(
+      corpus, fs::path(dir.path()) / "run", 1,
+      [](test_support::FaultyFileSystem& faulty) { faulty.FailReads("city2.ntx", EIO); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("patdb: could not write city2.ntx: "), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("the previous files in"), std::string::npos) << run.errors;
+  EXPECT_EQ(Differences(before, run.files), "");
+}
+
 }  // namespace
 }  // namespace patdb::run

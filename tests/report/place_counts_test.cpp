@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,28 @@ TEST(PlaceCountsTest, SumsFollowTheFieldAndOverflowsAreNamed) {
   EXPECT_EQ(overflows[2].field, "PATCOUNT");
   EXPECT_EQ(overflows[2].stored, "1");
   EXPECT_EQ(overflows[2].exact, "11");
+}
+
+// A count that grows by 1 is held as its number of additions; what the
+// field then holds is what adding 1 each time, field's rules and all,
+// leaves: across every wrap of narrow fields, and for a field with
+// decimals.
+TEST(PlaceCountsTest, UnitCountsAreTheAdditionsOfOne) {
+  const CountFormat formats[] = {{"N1", 1, 0}, {"N2", 2, 0}, {"N4.1", 4, 1}};
+  const uint64_t wraps[] = {10, 100, 100};
+  for (size_t f = 0; f < std::size(formats); ++f) {
+    StoredCount added;
+    for (uint64_t n = 0; n <= 250; ++n) {
+      SCOPED_TRACE(formats[f].name + " after " + std::to_string(n));
+      const StoredCount made = StoredCount::OfUnits(n, wraps[f]);
+      EXPECT_EQ(made.written(), added.written());
+      EXPECT_EQ(made.Value(formats[f]), added.Value(formats[f]));
+      EXPECT_EQ(made.last(), added.last());
+      EXPECT_EQ(made.overflows(), added.overflows());
+      EXPECT_EQ(made.last_overflowed(), added.last_overflowed());
+      added.Add(1, formats[f]);
+    }
+  }
 }
 
 }  // namespace

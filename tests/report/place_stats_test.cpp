@@ -125,8 +125,9 @@ TEST_F(PlaceStatsTest, NoInventors) {
   EXPECT_EQ(WordCounts(), Counts{});
 }
 
-// The final tidy of the run goes on from here: temp2 open in area 2 in
-// the order of nr (page key, then place), ti in 1, words in 3.
+// The final tidy of the run goes on from here: temp2 open in area 2, with
+// nr.ntx written over it in the order of page key, then place; ti in 1,
+// words in 3.
 TEST_F(PlaceStatsTest, LeavesTemp2OrderedByPageKeyAndPlace) {
   AddPatent("n1", "7000001", 2);
   AddPatent("n2", "7000002", 2);
@@ -137,6 +138,7 @@ TEST_F(PlaceStatsTest, LeavesTemp2OrderedByPageKeyAndPlace) {
   Run();
   areas().DBSELECTAREA(2);
   ASSERT_TRUE(areas().Used());
+  areas().ORDLISTADD("nr");
   std::vector<std::string> order;
   areas().DBGOTOP();
   while (!areas().AtEnd()) {

@@ -367,6 +367,14 @@ std::unique_ptr<File> FaultyFileSystem::CreateWithMode(std::string_view name, ui
   return Wrap(inner_->CreateWithMode(name, mode, status), name);
 }
 
+std::unique_ptr<File> FaultyFileSystem::CreateScratch(std::string_view shown_as, Status* status) {
+  if (auto error = Planned(create_failures_, creates_, shown_as)) {
+    if (status) *status = Status::Error("create error", *error);
+    return nullptr;
+  }
+  return Wrap(inner_->CreateScratch(shown_as, status), shown_as);
+}
+
 Status FaultyFileSystem::Rename(std::string_view from, files::FileSystem& into, std::string_view to,
                                 files::RenameMode mode) {
   if (auto error = FolderCall("rename " + std::string(from)))

@@ -106,6 +106,9 @@ class FaultyFileSystem final : public files::ForwardingFileSystem {
   std::unique_ptr<text::File> OpenOwn(std::string_view name, text::Status* status) override;
   std::unique_ptr<text::File> CreateWithMode(std::string_view name, uint32_t mode,
                                              text::Status* status) override;
+  // Fails as a create of shown_as would; its writes fail as that file's.
+  std::unique_ptr<text::File> CreateScratch(std::string_view shown_as,
+                                            text::Status* status) override;
   text::Status Rename(std::string_view from, files::FileSystem& into, std::string_view to,
                       files::RenameMode mode) override;
   text::Status Link(std::string_view from, files::FileSystem& into, std::string_view to) override;
