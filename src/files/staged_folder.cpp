@@ -85,10 +85,10 @@ EntryKind StagedFolder::Kind(std::string_view name) const {
   return info.kind;
 }
 
-std::unordered_map<std::string, EntryKind> StagedFolder::Entries() const {
+FolderListing StagedFolder::Entries(std::vector<FolderListing::Family> families) const {
   std::vector<std::pair<std::string, EntryKind>> listed;
   (void)folder_.List(&listed);
-  return {listed.begin(), listed.end()};
+  return {std::move(families), listed};
 }
 
 bool CommitPending(FileSystem& folder) {
@@ -188,56 +188,97 @@ void StagedFolder::PlaceAhead(std::function<bool(std::string_view)> finished) {
 // swapped with the staged file in one step (kExchange), so that the
 // folder's file waits in the staging folder, whole, until the commit drops
 // it or a discard puts it back.
+namespace {
+
+// The files noted as moved, in their order, in the room they had: nothing
+// is allocated.
+std::vector<PlacedFile> MovedOnes(std::vector<PlacedFile> files, const std::vector<char>& moved) {
+  size_t kept = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (moved[i] == 0) continue;
+    if (kept != i) files[kept] = std::move(files[i]);
+    ++kept;
+  }
+  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
+  return files;
+}
+
+}  // namespace
+
 void StagedFolder::Place(const std::function<bool(std::string_view)>& finished) {
   const auto& step = options_.commit_step;
   std::vector<std::string> left;
-  const std::vector<PlacedFile> chosen = Placeable(view_->TakeForPlacing(finished), &left);
+  std::vector<PlacedFile> chosen = Placeable(view_->TakeForPlacing(finished), &left);
   view_->GiveBack(left);
   if (chosen.empty()) return;
-  placed_.reserve(chosen.size());  // no allocation between a rename and its note
+  // Which of them are placed, noted without an allocation between a
+  // rename and its note; the placed ones then become the placer's list,
+  // however the renames end.
+  std::vector<char> moved(chosen.size(), 0);
   if (step) step("place");
   if (!WriteRecord(*staging_, kPlacedRecord, EncodePlaced(chosen), options_.durable).ok()) return;
-  for (const PlacedFile& file : chosen) {
-    if (stop_placing_.load(std::memory_order_relaxed)) break;
-    if (step) step("place " + file.name);
-    Status moved = staging_->Rename(file.name, folder_, file.name,
-                                    file.swapped ? RenameMode::kExchange : RenameMode::kNoReplace);
-    if (!moved.ok()) {
-      // A name made or removed meanwhile, a file of another user in a
-      // folder with the sticky bit: the commit sees to it, or says why not.
-      const int error = moved.os_error();
-      if (error == EEXIST || error == ENOENT || error == EPERM || error == EACCES) continue;
-      break;  // no such rename on this file system, or no room: the commit does the rest
-    }
-    placed_.push_back(file);
+  try {
+    PlaceEach(chosen, &moved);
+  } catch (...) {
+    placed_ = MovedOnes(std::move(chosen), moved);
+    throw;
   }
+  placed_ = MovedOnes(std::move(chosen), moved);
   if (step) step("placed");
 }
 
-std::vector<PlacedFile> StagedFolder::Placeable(const std::vector<std::string>& names,
+void StagedFolder::PlaceEach(const std::vector<PlacedFile>& files, std::vector<char>* moved) {
+  const auto& step = options_.commit_step;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const PlacedFile& file = files[i];
+    if (stop_placing_.load(std::memory_order_relaxed)) break;
+    if (step) step("place " + file.name);
+    Status placed = staging_->Rename(file.name, folder_, file.name,
+                                     file.swapped ? RenameMode::kExchange : RenameMode::kNoReplace);
+    if (!placed.ok()) {
+      // A name made or removed meanwhile, a file of another user in a
+      // folder with the sticky bit: the commit sees to it, or says why not.
+      const int error = placed.os_error();
+      if (error == EEXIST || error == ENOENT || error == EPERM || error == EACCES) continue;
+      break;  // no such rename on this file system, or no room: the commit does the rest
+    }
+    (*moved)[i] = 1;
+  }
+}
+
+std::vector<PlacedFile> StagedFolder::Placeable(std::vector<std::string> names,
                                                 std::vector<std::string>* left) {
+  // The names move into the files, and their list goes before the look-ups:
+  // for a million page copies each list is some 40 MB.
   std::vector<PlacedFile> files(names.size());
-  std::vector<char> placeable(names.size(), 0);
-  ForEachIndex(names.size(), options_.threads, [&](size_t i) {
+  for (size_t i = 0; i < names.size(); ++i) files[i].name = std::move(names[i]);
+  names = std::vector<std::string>();
+  std::vector<char> placeable(files.size(), 0);
+  ForEachIndex(files.size(), options_.threads, [&](size_t i) {
     EntryInfo held, staged;
-    (void)folder_.Stat(names[i], &held);
+    PlacedFile& file = files[i];
+    (void)folder_.Stat(file.name, &held);
     if (held.kind != EntryKind::kMissing && held.kind != EntryKind::kFile &&
         held.kind != EntryKind::kLink) {
       return;
     }
-    if (!staging_->Stat(names[i], &staged).ok() || staged.kind != EntryKind::kFile) return;
-    files[i] = {names[i], staged.inode, held.kind != EntryKind::kMissing};
+    if (!staging_->Stat(file.name, &staged).ok() || staged.kind != EntryKind::kFile) return;
+    file.inode = staged.inode;
+    file.swapped = held.kind != EntryKind::kMissing;
     placeable[i] = 1;
   });
-  std::vector<PlacedFile> chosen;
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (placeable[i] != 0 && options_.own_name && options_.own_name(names[i])) {
-      chosen.push_back(std::move(files[i]));
+  // The chosen ones move up in their order, in the same room.
+  size_t kept = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (placeable[i] != 0 && options_.own_name && options_.own_name(files[i].name)) {
+      if (kept != i) files[kept] = std::move(files[i]);
+      ++kept;
     } else {
-      left->push_back(names[i]);
+      left->push_back(std::move(files[i].name));
     }
   }
-  return chosen;
+  files.erase(files.begin() + static_cast<std::ptrdiff_t>(kept), files.end());
+  return files;
 }
 
 void StagedFolder::EndPlacing() {

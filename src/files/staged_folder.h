@@ -34,11 +34,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "files/commit.h"
 #include "files/file_system.h"
+#include "files/folder_listing.h"
 #include "files/recovery.h"
 #include "files/staged_view.h"
 #include "files/staging_record.h"
@@ -102,7 +102,8 @@ class StagedFolder {
   EntryKind Kind(std::string_view name) const;
   // The kind of every entry of the folder itself, from one listing: for a
   // caller that asks about thousands of names.  Links are not followed.
-  std::unordered_map<std::string, EntryKind> Entries() const;
+  // The names of the families take a byte a number.
+  FolderListing Entries(std::vector<FolderListing::Family> families) const;
 
   // Puts the staged files in place.  A failure after the commit record was
   // written (commit_begun()) leaves the record for the next Open to
@@ -132,11 +133,13 @@ class StagedFolder {
   Status CheckReplaceable(const CommitRecord& record);
 
   void Place(const std::function<bool(std::string_view)>& finished);
+  // Renames the files into the folder, one by one, until one fails for
+  // good or the placing is stopped; (*moved)[i] is set for each placed.
+  void PlaceEach(const std::vector<PlacedFile>& files, std::vector<char>* moved);
   // Of the staged files under the names, those that can be placed ahead:
   // a regular file of the run's, whose name the folder holds as nothing,
   // or as a file or link, which is then swapped.  The others go to *left.
-  std::vector<PlacedFile> Placeable(const std::vector<std::string>& names,
-                                    std::vector<std::string>* left);
+  std::vector<PlacedFile> Placeable(std::vector<std::string> names, std::vector<std::string>* left);
   // Waits for the thread that places files ahead, if any, and gives the
   // names it did not place back to the staged files.
   void EndPlacing();

@@ -79,8 +79,8 @@ std::unique_ptr<File> StagedView::Create(std::string_view name, Status* status) 
   }
   if (file) {
     std::lock_guard<text::SpinLock> lock(mutex_);
-    staged_.insert(key);
-    erased_.erase(key);
+    staged_.Insert(key);
+    erased_.Erase(key);
   }
   return file;
 }
@@ -111,7 +111,7 @@ Status StagedView::Remove(std::string_view name) {
     Status status = staging_.Remove(name);
     if (!status.ok()) return status;
     std::lock_guard<text::SpinLock> lock(mutex_);
-    staged_.erase(key);
+    staged_.Erase(key);
     removed = true;
   }
   EntryInfo held;
@@ -119,7 +119,7 @@ Status StagedView::Remove(std::string_view name) {
   if (held.kind == EntryKind::kDirectory) return Status::IoError("erase error", EISDIR);
   if (held.kind != EntryKind::kMissing) {
     std::lock_guard<text::SpinLock> lock(mutex_);
-    erased_.insert(key);
+    erased_.Insert(key);
     removed = true;
   }
   return removed ? Status::Ok() : Status::NotFound("erase error", ENOENT);
@@ -127,21 +127,19 @@ Status StagedView::Remove(std::string_view name) {
 
 CommitRecord StagedView::Pending() {
   std::lock_guard<text::SpinLock> lock(mutex_);
-  return {{staged_.begin(), staged_.end()}, {erased_.begin(), erased_.end()}};
+  return {staged_.Sorted(), erased_.Sorted()};
 }
 
 std::vector<std::string> StagedView::TakeForPlacing(
     const std::function<bool(std::string_view)>& finished) {
   std::vector<std::string> names;
   std::lock_guard<text::SpinLock> lock(mutex_);
-  for (auto name = staged_.begin(); name != staged_.end();) {
-    if (finished(*name)) {
-      names.push_back(*name);
-      placing_.insert(*name);
-      name = staged_.erase(name);
-    } else {
-      ++name;
-    }
+  staged_.ForEach([&](const std::string& name) {
+    if (finished(name)) names.push_back(name);
+  });
+  for (const std::string& name : names) {
+    placing_.Insert(name);
+    staged_.Erase(name);
   }
   return names;
 }
@@ -149,26 +147,26 @@ std::vector<std::string> StagedView::TakeForPlacing(
 void StagedView::GiveBack(const std::vector<std::string>& names) {
   std::lock_guard<text::SpinLock> lock(mutex_);
   for (const std::string& name : names) {
-    placing_.erase(name);
-    staged_.insert(name);
+    placing_.Erase(name);
+    staged_.Insert(name);
   }
 }
 
 void StagedView::EndPlacing(const std::vector<PlacedFile>& placed) {
-  std::set<std::string, std::less<>> moved;
-  for (const PlacedFile& file : placed) moved.insert(file.name);
+  NameSet moved{"r", ".txt"};
+  for (const PlacedFile& file : placed) moved.Insert(file.name);
   std::lock_guard<text::SpinLock> lock(mutex_);
-  for (const std::string& name : placing_) {
-    if (moved.count(name) == 0) staged_.insert(name);
-  }
-  placing_.clear();
+  placing_.ForEach([&](const std::string& name) {
+    if (!moved.Contains(name)) staged_.Insert(name);
+  });
+  placing_.Clear();
 }
 
 StagedView::Where StagedView::Find(std::string_view name) {
   std::lock_guard<text::SpinLock> lock(mutex_);
-  if (placing_.count(name) > 0) return Where::kBusy;
-  if (staged_.count(name) > 0) return Where::kStaging;
-  if (erased_.count(name) > 0) return Where::kGone;
+  if (placing_.Contains(name)) return Where::kBusy;
+  if (staged_.Contains(name)) return Where::kStaging;
+  if (erased_.Contains(name)) return Where::kGone;
   return Where::kFolder;
 }
 
@@ -178,10 +176,9 @@ FileSystem* StagedView::Holder(Where where) {
   return nullptr;
 }
 
-bool StagedView::Contains(const std::set<std::string, std::less<>>& names,
-                          const std::string& name) {
+bool StagedView::Contains(const NameSet& names, std::string_view name) {
   std::lock_guard<text::SpinLock> lock(mutex_);
-  return names.count(name) > 0;
+  return names.Contains(name);
 }
 
 }  // namespace patdb::files

@@ -12,12 +12,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "files/file_system.h"
+#include "files/name_set.h"
 #include "files/staging_record.h"
 #include "text/spin_lock.h"
 
@@ -63,7 +63,7 @@ class StagedView final : public FileSystem {
   enum class Where { kStaging, kFolder, kGone, kBusy };
   Where Find(std::string_view name);
   FileSystem* Holder(Where where);
-  bool Contains(const std::set<std::string, std::less<>>& names, const std::string& name);
+  bool Contains(const NameSet& names, std::string_view name);
   // The permission bits for a new file of that name, given what the
   // folder holds under it; nullopt: as the process makes files.
   std::optional<uint32_t> ModeFor(std::string_view name, const EntryInfo& held);
@@ -73,7 +73,8 @@ class StagedView final : public FileSystem {
   std::function<void()> safe_point_;
   ModeSource mode_source_;
   text::SpinLock mutex_;
-  std::set<std::string, std::less<>> staged_, erased_, placing_;
+  // The page copies r<k>.txt, one a page, are held as numbers.
+  NameSet staged_{"r", ".txt"}, erased_{"r", ".txt"}, placing_{"r", ".txt"};
 };
 
 // A name the run may stage: one plain entry of the folder.

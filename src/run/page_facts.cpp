@@ -28,8 +28,7 @@ std::optional<int64_t> Decimal(std::string_view digits) {
 std::string PageName(int64_t page) { return "r" + std::to_string(page) + ".htm"; }
 
 text::EntryKind KindOf(const FolderEntries& entries, const std::string& name) {
-  auto found = entries.find(name);
-  return found == entries.end() ? text::EntryKind::kMissing : found->second;
+  return entries.Kind(name);
 }
 
 // A page is an ordinary file, or a link to one.
@@ -90,7 +89,7 @@ void NoteFolder(const FolderEntries& entries, text::FileSystem& files, RunFacts*
   while (IsPage(entries, files, PageName(found + 1))) ++found;
   facts->pages_found = found;
   facts->first_missing = Missing(KindOf(entries, PageName(found + 1)));
-  for (const auto& [name, kind] : entries) {
+  entries.ForEach([&](const std::string& name, text::EntryKind kind) {
     const std::optional<int64_t> page = PageNumberOf(name);
     if (page && *page > found + 1 && IsPage(entries, files, name)) {
       facts->pages_beyond_gap.push_back(*page);
@@ -98,7 +97,7 @@ void NoteFolder(const FolderEntries& entries, text::FileSystem& files, RunFacts*
                (kind == text::EntryKind::kFile || kind == text::EntryKind::kLink)) {
       ++facts->pages_named_otherwise;
     }
-  }
+  });
   std::sort(facts->pages_beyond_gap.begin(), facts->pages_beyond_gap.end());
 }
 

@@ -19,7 +19,7 @@
 
 namespace patdb::run {
 
-using FolderEntries = std::unordered_map<std::string, text::EntryKind>;
+using FolderEntries = files::FolderListing;
 
 // The k of a name "r<k>.htm" (or of another extension), or nullopt.
 std::optional<int64_t> PageNumberOf(std::string_view name, std::string_view extension = ".htm");

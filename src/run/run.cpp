@@ -84,10 +84,7 @@ void SafePoint(RunState& state) {
 // could not put a file there, and the user has to decide what it is.
 std::vector<std::string> TakenNames(text::StagedFolder& folder, const FolderEntries& entries,
                                     bool any_layout) {
-  auto kind = [&entries](const std::string& name) {
-    auto found = entries.find(name);
-    return found == entries.end() ? text::EntryKind::kMissing : found->second;
-  };
+  auto kind = [&entries](const std::string& name) { return entries.Kind(name); };
   const std::span<const std::string_view> fixed = schema::RunWrittenNames(any_layout);
   std::vector<std::string> names(fixed.begin(), fixed.end());
   text::FileSystem& files = folder.files();
@@ -395,14 +392,19 @@ int RunFolder(const RunSetup& setup, std::ostream& out, std::ostream& errors, st
            << "); make sure that no other run works in it\n";
   }
   ReportRecovery(setup, folder->recovery(), errors);
-  // The folder is listed once rather than asked name by name: a folder of
-  // twenty thousand pages would take forty thousand look-ups.
-  const FolderEntries entries = folder->Entries();
-  if (ReportTakenNames(setup, *folder, entries, errors)) return 1;
-  // What the tables came from before, for the summary to say what the
-  // run replaces.
-  const std::string reading_before = FolderReading(folder->files());
-  NoteStart(*folder, entries, facts);
+  std::string reading_before;
+  {
+    // The folder is listed once rather than asked name by name: a folder
+    // of twenty thousand pages would take forty thousand look-ups.  The
+    // listing goes before the pages are read: it takes memory in
+    // proportion to the pages.
+    const FolderEntries entries = folder->Entries({{"r", ".htm"}, {"r", ".txt"}});
+    if (ReportTakenNames(setup, *folder, entries, errors)) return 1;
+    // What the tables came from before, for the summary to say what the
+    // run replaces.
+    reading_before = FolderReading(folder->files());
+    NoteStart(*folder, entries, facts);
+  }
   const auto stop_requested = [&setup] { return setup.stop && *setup.stop != 0; };
   int exit_status = 0;
   if (!stop_requested()) {

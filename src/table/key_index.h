@@ -10,15 +10,12 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "files/file_system.h"
+#include "table/key_blocks.h"
 #include "table/ntx_format.h"
 #include "text/status.h"
 
@@ -26,39 +23,23 @@ namespace patdb::table {
 
 class KeyIndex {
  public:
-  struct Entry {
-    Entry(std::string key_bytes, uint64_t order, uint32_t record);
-    // The key's first eight bytes as a number in their order (zero bytes
-    // behind a shorter key).  Where two prefixes differ they order the keys
-    // as their bytes do, so most comparisons need not reach the key's own
-    // bytes, which lie elsewhere in memory: in the index searches of the
-    // reports that reach was a fifth of their time.
-    uint64_t prefix;
-    std::string key;  // exactly key_width bytes
-    uint64_t seq;     // order among equal keys
-    uint32_t recno;
-  };
-  // A text to search for, with its prefix.
-  struct Probe {
-    explicit Probe(std::string_view searched);
-    std::string_view text;
-    uint64_t prefix;
-  };
+  // An entry as read: its key (exactly key_width bytes), its record and
+  // its place in index order.
+  using Entry = KeyBlocks::Entry;
+  // Index order of two entries, for telling which of two places comes
+  // first.
   struct Order {
-    using is_transparent = void;
     bool operator()(const Entry& a, const Entry& b) const;
-    // Key bytes only, a shorter text before its longer continuations: the
-    // entries whose keys begin with a text follow its lower bound.
-    bool operator()(const Entry& a, const Probe& key) const;
-    bool operator()(const Probe& key, const Entry& b) const;
   };
-  using Entries = std::set<Entry, Order>;
-  using Iterator = Entries::const_iterator;
+  // Positions are good until the next Insert or Remove.
+  using Iterator = KeyBlocks::Iterator;
 
   KeyIndex(std::string key_text, uint16_t key_width, bool unique);
-  KeyIndex(const KeyIndex& other);
-  KeyIndex(KeyIndex&& other) noexcept;
-  KeyIndex& operator=(KeyIndex other) noexcept;
+  KeyIndex(const KeyIndex& other) = default;
+  KeyIndex(KeyIndex&& other) noexcept = default;
+  KeyIndex& operator=(const KeyIndex& other) = default;
+  KeyIndex& operator=(KeyIndex&& other) noexcept = default;
+  ~KeyIndex() = default;
 
   // Builds from the keys of records 1..n, given in record order (keys[i]
   // belongs to record i + 1).  With unique, only the first record of each
@@ -112,8 +93,6 @@ class KeyIndex {
   static uint16_t MaxKeysPerPage(uint16_t key_width);
 
  private:
-  void Swap(KeyIndex& other) noexcept;
-  void IndexRecnos();  // by_recno_ from entries_
   // Builds from `count` keys of key_width bytes side by side in block.
   static KeyIndex FromBlock(std::string key_text, uint16_t key_width, bool unique,
                             std::string block, size_t count);
@@ -121,30 +100,7 @@ class KeyIndex {
   std::string key_text_;
   uint16_t key_width_;
   bool unique_;
-  uint64_t next_seq_ = 0;
-  Entries entries_;
-  // The entry of each record that has one.  Records are numbered from 1
-  // up, so a slot per number up to a few times the entry count holds them
-  // all in one block: a traversal looks up an entry per step, and a map
-  // cost a node to make, to free and to reach for every entry.  A number
-  // beyond that, which only an odd index file holds, goes to a map, so
-  // that it costs no memory in proportion to its size.
-  class ByRecno {
-   public:
-    const Iterator* Find(uint32_t recno) const;
-    // recno must have no entry yet; `entries` is the index's entry count.
-    void Put(uint32_t recno, Iterator it, size_t entries);
-    void Erase(uint32_t recno);
-    void Clear();
-    void Swap(ByRecno& other) noexcept;
-
-   private:
-    std::vector<std::optional<Iterator>> dense_;
-    std::unordered_map<uint32_t, Iterator> sparse_;
-  };
-  // Only iterators to elements: they stay valid when the set is swapped,
-  // so a move keeps them, while a copy has to point them at its own set.
-  ByRecno by_recno_;
+  KeyBlocks entries_;
 };
 
 }  // namespace patdb::table
