@@ -5,20 +5,13 @@
 #include <utility>
 
 #include "table/field_codec.h"
+#include "text/strings.h"
 
 namespace patdb::report {
 
-namespace {
+using text::CompareBytes;
 
-// Bytes compared as unsigned values, the shorter first where one begins
-// the other: the order of an index's keys and of its searches.
-int CompareBytes(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-  if (c != 0) return c;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+namespace {
 
 std::string_view TrimRight(std::string_view text) {
   const size_t last = text.find_last_not_of(' ');

@@ -3,19 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/strings.h"
+
 namespace patdb::table {
 
-namespace {
+using text::CompareBytes;
 
-// Three-way byte order over the common length, then the shorter first;
-// bytes compare as unsigned values, whatever the signedness of char.
-int CompareBytes(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-  if (c != 0) return c;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+namespace {
 
 // Slots for the numbers up to four times the entry count, and at least
 // for the first 65,536, cost at most 4 bytes a number.

@@ -10,20 +10,13 @@
 #include "table/ntx_format.h"
 #include "table/ntx_tree_reader.h"
 #include "table/ntx_tree_writer.h"
+#include "text/strings.h"
 
 namespace patdb::table {
 
-namespace {
+using text::CompareBytes;
 
-// Three-way byte order over the common length, then the shorter first;
-// bytes compare as unsigned values, whatever the signedness of char.
-int CompareBytes(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
-  if (c != 0) return c;
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
+namespace {
 
 // A key as the index stores it: exactly `width` bytes.  Keys of the run are
 // fields at their full widths and arrive at that length already; a shorter

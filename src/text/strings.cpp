@@ -211,6 +211,14 @@ int TextOrder(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 0;
 }
 
+int CompareBytes(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  const int c = n == 0 ? 0 : std::memcmp(a.data(), b.data(), n);
+  if (c != 0) return c;
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
 bool BeginsWith(std::string_view a, std::string_view b) { return TextOrder(a, b) == 0; }
 
 bool EqualsExactly(std::string_view a, std::string_view b) { return a == b; }

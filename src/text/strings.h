@@ -48,6 +48,11 @@ int64_t LEN(std::string_view text);
 // n blanks; the empty text for n of 0 or less.
 std::string SPACE(int64_t n);
 
+// Plain byte order, three-way: bytes compared unsigned, whatever the
+// signedness of char, and where one text begins the other the shorter
+// first.  The order of index keys and of their searches.
+int CompareBytes(std::string_view a, std::string_view b);
+
 // The three-way text order: bytes compared unsigned over the shorter
 // length; then 0 for equal lengths, negative when a is shorter, and 0
 // when a is longer (the right operand decides how many bytes count).
