@@ -138,9 +138,9 @@ void CountPatents(table::WorkAreas& areas, PlaceCounts& counts) {
   size_t at = 0;       // the first sorted ti key not below the entry's
   size_t records = 0;  // ti records of the entry's page key
   std::string matched;
-  // nr.ntx is written once more by the final tidy, after its changes to
-  // the states; this walk only needs the order.
-  areas.WriteIndex("nr", "nr + city + state + country", [&](std::string_view key, uint32_t) {
+  // nr.ntx is written by the final tidy, after its changes to the
+  // states; this walk only needs the order.
+  areas.WalkIndex("nr", "nr + city + state + country", [&](std::string_view key, uint32_t) {
     if (!first && key == previous) return;
     first = false;
     previous.assign(key);

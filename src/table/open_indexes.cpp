@@ -225,6 +225,33 @@ bool OpenIndexes::Create(TableFile& table, std::string_view name, std::string_vi
   return true;
 }
 
+std::unique_ptr<KeySort> OpenIndexes::SortedKeys(TableFile& table, const Index& index,
+                                                 bool unique) const {
+  auto sort = std::make_unique<KeySort>(static_cast<uint16_t>(index.KeyWidth()), unique, &fs_,
+                                        index.file_name, sort_memory_);
+  std::string key;
+  key.reserve(index.KeyWidth());
+  for (uint32_t recno = 1; recno <= table.count(); ++recno) {
+    key.clear();
+    index.AppendKeyOf(table.Row(recno), &key);
+    sort->Add(key);
+  }
+  // A scratch file that failed is on record with the file system, under
+  // the index's name, for the end of the run.
+  sort->Finish();
+  return sort;
+}
+
+bool OpenIndexes::Walk(TableFile& table, std::string_view name, std::string_view key_text,
+                       bool unique, const std::function<void(const TreeEntry&)>& visit) {
+  Index index;
+  index.file_name = text::WithExtension(name, ".ntx");
+  if (!KeyFields(table, key_text, &index.fields)) return false;
+  std::unique_ptr<KeySort> sort = SortedKeys(table, index, unique);
+  for (TreeEntry entry = sort->Next(); entry.recno != 0; entry = sort->Next()) visit(entry);
+  return true;
+}
+
 bool OpenIndexes::WriteNew(TableFile& table, std::string_view name, std::string_view key_text,
                            bool unique, const std::function<void(const TreeEntry&)>& visit) {
   Index index;
@@ -249,17 +276,8 @@ bool OpenIndexes::WriteNew(TableFile& table, std::string_view name, std::string_
   if (!index.file) return false;
   Close();
 
-  KeySort sort(static_cast<uint16_t>(width), unique, &fs_, file_name, sort_memory_);
-  std::string key;
-  key.reserve(width);
-  for (uint32_t recno = 1; recno <= table.count(); ++recno) {
-    key.clear();
-    index.AppendKeyOf(table.Row(recno), &key);
-    sort.Add(key);
-  }
-  // A scratch file that failed is on record with the file system, under
-  // this index's name, for the end of the run.
-  sort.Finish();
+  std::unique_ptr<KeySort> sorted = SortedKeys(table, index, unique);
+  KeySort& sort = *sorted;
   text::Status status = WriteIndexFile(
       *index.file, {std::string(key_text), static_cast<uint16_t>(width), unique, 1}, sort.entries(),
       [&sort] { return sort.Next(); }, offset_limit_);

@@ -63,6 +63,10 @@ class OpenIndexes {
   // the key or the file failed (reported).
   bool WriteNew(TableFile& table, std::string_view name, std::string_view key_text, bool unique,
                 const std::function<void(const TreeEntry&)>& visit = {});
+  // Visits the entries that index (".ntx" added) would hold, in its
+  // order, writing nothing; the open indexes stay as they are.
+  bool Walk(TableFile& table, std::string_view name, std::string_view key_text, bool unique,
+            const std::function<void(const TreeEntry&)>& visit);
   // The memory WriteNew sorts in before it uses a scratch file; tests set
   // a small one.
   void LimitSortMemory(size_t bytes) { sort_memory_ = bytes; }
@@ -88,6 +92,9 @@ class OpenIndexes {
   // The fields key_text names, or false (reported) when one is no field.
   bool KeyFields(const TableFile& table, std::string_view key_text,
                  std::vector<const FieldDef*>* fields);
+  // The keys of every record of table in the index's order, sorted in
+  // bounded memory.
+  std::unique_ptr<KeySort> SortedKeys(TableFile& table, const Index& index, bool unique) const;
   // The key of every record of table, in record order, side by side.
   std::string KeysOfAllRecords(TableFile& table, const Index& index) const;
   // Keeps the controlling index alone, writing and closing the others.

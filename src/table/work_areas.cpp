@@ -379,6 +379,16 @@ void WorkAreas::WriteIndex(std::string_view name, std::string_view key_text,
   current.GoTop();
 }
 
+void WorkAreas::WalkIndex(std::string_view name, std::string_view key_text,
+                          const std::function<void(std::string_view, uint32_t)>& visit) {
+  if (!Require("WalkIndex")) return;
+  WorkArea& current = area();
+  current.Flush();
+  current.indexes().LimitSortMemory(sort_memory_);
+  current.indexes().Walk(*current.table(), name, key_text, settings_.unique,
+                         [&visit](const TreeEntry& entry) { visit(entry.key, entry.recno); });
+}
+
 void WorkAreas::ORDLISTCLEAR() {
   if (!Require("ORDLISTCLEAR")) return;
   WorkArea& current = area();

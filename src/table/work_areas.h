@@ -147,6 +147,10 @@ class WorkAreas {
   // area's open indexes are written and closed first.
   void WriteIndex(std::string_view name, std::string_view key_text,
                   const std::function<void(std::string_view key, uint32_t recno)>& visit = {});
+  // Visits the entries the index file name would hold, in its order, as
+  // WriteIndex does, but writing nothing and closing no index.
+  void WalkIndex(std::string_view name, std::string_view key_text,
+                 const std::function<void(std::string_view key, uint32_t recno)>& visit);
   // For tests: the memory WriteIndex sorts in before it needs scratch files.
   void SetSortMemory(size_t bytes) { sort_memory_ = bytes; }
   void ORDLISTCLEAR();

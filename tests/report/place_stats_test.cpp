@@ -125,10 +125,10 @@ TEST_F(PlaceStatsTest, NoInventors) {
   EXPECT_EQ(WordCounts(), Counts{});
 }
 
-// The final tidy of the run goes on from here: temp2 open in area 2, with
-// nr.ntx written over it in the order of page key, then place; ti in 1,
-// words in 3.
-TEST_F(PlaceStatsTest, LeavesTemp2OrderedByPageKeyAndPlace) {
+// The final tidy of the run goes on from here: temp2 open in area 2 with
+// the states outside the US as "XX" (it writes nr.ntx over temp2 once it
+// has blanked them), ti in 1, words in 3.
+TEST_F(PlaceStatsTest, LeavesTemp2OpenForTheFinalTidy) {
   AddPatent("n1", "7000001", 2);
   AddPatent("n2", "7000002", 2);
   AddInventor("n2", "Zug", "", "CH");
@@ -138,16 +138,15 @@ TEST_F(PlaceStatsTest, LeavesTemp2OrderedByPageKeyAndPlace) {
   Run();
   areas().DBSELECTAREA(2);
   ASSERT_TRUE(areas().Used());
-  areas().ORDLISTADD("nr");
-  std::vector<std::string> order;
+  std::vector<std::string> records;
   areas().DBGOTOP();
   while (!areas().AtEnd()) {
-    order.push_back(areas().FieldTrimmed("NR") + " " + areas().FieldTrimmed("CITY") + " " +
-                    areas().FieldTrimmed("STATE"));
+    records.push_back(areas().FieldTrimmed("NR") + " " + areas().FieldTrimmed("CITY") + " " +
+                      areas().FieldTrimmed("STATE"));
     areas().DBSKIP(1);
   }
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"n1 Delft XX", "n1 Zug XX", "n2 Austin TX", "n2 Zug XX"}));
+  EXPECT_EQ(records,
+            (std::vector<std::string>{"n2 Zug XX", "n1 Zug XX", "n2 Austin TX", "n1 Delft XX"}));
   areas().DBSELECTAREA(1);
   EXPECT_EQ(areas().FieldTrimmed("PATNR"), "");  // ti, past its end
   EXPECT_TRUE(areas().HasField("NRINV"));
