@@ -18,9 +18,9 @@ void PatentList(table::WorkAreas& areas, text::TextFiles& files, text::Console& 
 void PlaceList(table::WorkAreas& areas, text::TextFiles& files, text::Console& console);
 // WORDCOUNT, FWORDCOUNT and PATCOUNT in words.  Leaves the areas as its
 // second pass has them, temp2 in area 2 (in record order, no index
-// open), for the final tidy of the run, which writes nr.ntx over it.  A count too wide for its field
-// asks `op` as a store does; the counts whose stored value is therefore
-// not their true count are returned.
+// open), for the final tidy of the run, which writes nr.ntx over it.  A
+// count too wide for its field asks `op` as a store does; the counts
+// whose stored value is therefore not their true count are returned.
 std::vector<CountOverflow> PlaceStats(table::WorkAreas& areas, text::Operator& op);
 
 }  // namespace patdb::report
